@@ -1,0 +1,4 @@
+// The serial link to the tester card.
+#pragma once
+
+void CloseCardLink();

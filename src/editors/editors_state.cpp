@@ -1,0 +1,3 @@
+#include "editors/editors_state.h"
+
+void ResetEditorState() {}

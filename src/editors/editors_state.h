@@ -1,0 +1,4 @@
+// Program-wide state of the device editors.
+#pragma once
+
+void ResetEditorState();

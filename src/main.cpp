@@ -1,0 +1,17 @@
+#include <cstdio>
+#include <string>
+
+#include "platform/hardware.h"
+#include "platform/terminal.h"
+#include "shell/startup.h"
+
+int main() {
+    std::string error;
+    if (!SetUpHardware(error)) {
+        std::fprintf(stderr, "zelkomat: %s\n", error.c_str());
+        return 2;
+    }
+    int rc = RunOnTerminal(RunProgram);
+    ShutDownHardware();
+    return rc;
+}

@@ -1,0 +1,4 @@
+#include "platform/hardware.h"
+
+bool SetUpHardware(std::string&) { return true; }
+void ShutDownHardware() {}

@@ -1,0 +1,48 @@
+#include "platform/headless.h"
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+
+void HeadlessBackend::Script(std::string_view bytes, uint64_t at_micros) {
+    pending.push_back({at_micros, std::string(bytes)});
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.at < b.at; });
+}
+
+void HeadlessBackend::Reset() {
+    now = 0;
+    sleptMicros = 0;
+    presents = 0;
+    beepTimes.clear();
+    tones.clear();
+    pending.clear();
+    idleSince = UINT64_MAX;
+    idleLimitMicros = 30ull * 1000000;
+}
+
+void HeadlessBackend::PollInput(int timeout_ms) {
+    auto deliver = [this] {
+        bool any = false;
+        while (!pending.empty() && pending.front().at <= now) {
+            PushKeyBytes(pending.front().bytes);
+            pending.erase(pending.begin());
+            any = true;
+        }
+        return any;
+    };
+    if (deliver() || timeout_ms <= 0) { idleSince = UINT64_MAX; return; }
+    // Waiting: time passes until the next scripted key or the time-out.
+    uint64_t until = now + static_cast<uint64_t>(timeout_ms) * 1000;
+    if (!pending.empty()) {
+        now = std::min(until, pending.front().at);
+        if (deliver()) { idleSince = UINT64_MAX; return; }
+        return;
+    }
+    if (idleSince == UINT64_MAX) idleSince = now;
+    now = until;
+    if (now - idleSince > idleLimitMicros || timeout_ms >= 100) {
+        idleSince = UINT64_MAX;
+        throw ScriptExhausted();
+    }
+}

@@ -1,0 +1,19 @@
+// The keyboard as DOS delivers it: one byte per read; an extended key is a 0
+// followed by its scan code. Backends append bytes with PushKeyBytes.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// Scan codes of the extended keys the program uses.
+namespace Scan {
+constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67,
+                  F10 = 68, Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
+                  PgDn = 81, Ins = 82, Del = 83, ShiftTab = 15;
+}
+
+bool KeyPressed();     // a key byte is waiting (never blocks for long)
+uint8_t ReadKey();     // waits for and returns the next key byte
+
+void PushKeyBytes(std::string_view bytes);
+void ClearKeyQueue();
+size_t KeyQueueSize();

@@ -1,0 +1,18 @@
+#include "card/port.h"
+#include "editors/editors_state.h"
+#include "library/device.h"
+#include "screen/window.h"
+#include "shell/menu.h"
+#include "shell/messages.h"
+#include "shell/startup.h"
+#include "test/modes.h"
+
+void ApplyStartupDefaults() {
+    ResetMenuState();
+    ResetLibraryState();
+    ResetMessageState();
+    ResetCardState();
+    ResetTestState();
+    ResetEditorState();
+    ResetScreenState();
+}

@@ -1,0 +1,73 @@
+#include "shell/messages.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "screen/window.h"
+
+uint8_t IoStatus = 0;
+uint8_t IoDrive = 0;
+uint8_t LastKey = NeutralKey;
+
+namespace {
+void ShowBox(std::string_view title, uint8_t titleCol, std::string_view text) {
+    FrameWindow(15, 15, 66, 19, 1, 14, 2, 15, 0);
+    DropShadow(15, 15, 66, 19);
+    WriteAt(titleCol, 15, title, 143, 5);
+    Window(16, 16, 65, 18);
+    TextColor(11);
+    GotoXY(5, 2);
+    SoundBell();
+    Write(text.substr(0, 255));
+    FullWindow();
+    Delay(1000);
+}
+}  // namespace
+
+void ShowMessage(std::string_view text) { ShowBox(" # MESSAGE # ", 34, text); }
+void ShowError(std::string_view text) { ShowBox(" # ERROR # ", 35, text); }
+
+std::string IoErrorText(std::string_view name) {
+    // Linux has no drive letters: a drive number of 0 names none.
+    std::string drive = IoDrive ? std::string(1, static_cast<char>(IoDrive + 64)) + " " : std::string();
+    std::string text;
+    switch (IoStatus) {
+    case 0: break;
+    case 2: text = std::string(name.substr(0, 255)) + " file not found !"; break;
+    case 3: text = "Path not found !"; break;
+    case 5: text = "File access denied !"; break;
+    case 6: text = "Invalid file handle !"; break;
+    case 18: text = "No more files !"; break;
+    case 100: text = "Error reading disk drive " + drive + "!"; break;
+    case 101: text = "Error writing disk drive " + drive + "!"; break;
+    case 150: text = "Disk drive " + drive + "protected !"; break;
+    case 152: text = "Disk drive " + drive + "not ready !"; break;
+    case 154: text = "Data error CRC !"; break;
+    case 156: text = "Disk drive " + drive + "seek error !"; break;
+    case 158: text = "Sector not found !"; break;
+    default: text = "Undefined error No : " + std::to_string(IoStatus); break;
+    }
+    if (text.size() > 255) text.resize(255);
+    return text;
+}
+
+void ReportIoError(std::string_view name) {
+    ShowError(IoErrorText(name));
+    IoStatus = 0;
+}
+
+uint8_t UpCase(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }
+
+void WaitKey() {
+    LastKey = UpCase(ReadKey());
+    if (LastKey == 0) {
+        ReadKey();
+        LastKey = NeutralKey;
+    }
+}
+
+void ResetMessageState() {
+    IoStatus = 0;
+    IoDrive = 0;
+    LastKey = NeutralKey;
+}

@@ -1,0 +1,18 @@
+#include "shell/startup.h"
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "screen/window.h"
+#include "shell/menu.h"
+
+std::string ProgramDir;
+
+int RunProgram() {
+    CheckColourDisplay();
+    ProgramDir = ExecutableDir();
+    ApplyStartupDefaults();
+    DrawMainMenu();
+    MainLoop();
+    Shutdown();
+    return 0;
+}

@@ -1,0 +1,11 @@
+// Start-up, main menu and shutdown.
+#pragma once
+#include <string>
+
+extern std::string ProgramDir;   // the program's directory, ending in '/'
+
+// Every program-wide variable at its start-up value.
+void ApplyStartupDefaults();
+
+// Start-up, main loop, shutdown; returns the exit code.
+int RunProgram();
