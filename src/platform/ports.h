@@ -1,0 +1,29 @@
+// Port I/O as the program's register-level code sees it. Every address goes
+// through one bus: on Linux the parallel register sets reach ppdev, a user
+// base reaches /dev/port, and an address with nothing behind it reads FFh.
+#pragma once
+#include <cstdint>
+
+class PortBus {
+public:
+    virtual ~PortBus() = default;
+    virtual uint8_t In(uint16_t port) = 0;
+    virtual void Out(uint16_t port, uint8_t value) = 0;
+};
+
+// An empty bus: reads FFh, ignores writes.
+class EmptyBus : public PortBus {
+public:
+    uint8_t In(uint16_t) override { return 0xFF; }
+    void Out(uint16_t, uint8_t) override {}
+};
+
+uint8_t PortIn(uint16_t port);
+void PortOut(uint16_t port, uint8_t value);
+
+PortBus& CurrentPortBus();
+void SetPortBus(PortBus* bus);   // nullptr: the empty bus
+
+// The BIOS list of serial ports (COM1..COM4): the base address of each, 0
+// where there is none. Filled at start-up from what the kernel reports.
+extern uint16_t BiosComPorts[4];

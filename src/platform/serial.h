@@ -1,0 +1,37 @@
+// Serial lines COM1 and COM2 as the kernel offers them (termios). Line 1 is
+// COM1, line 2 COM2. Every wait is bounded.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    // Opens the line's device raw at baud, 8 data bits, no parity, 1 stop
+    // bit, no flow control, DTR and RTS on, pending input dropped.
+    virtual bool Open(int line, unsigned baud) = 0;
+    // Puts the line's previous settings back and closes it.
+    virtual void Close(int line) = 0;
+    virtual bool IsOpen(int line) const = 0;
+    // Up to max bytes that have arrived, waiting at most timeout_us for the first.
+    virtual size_t Read(int line, uint8_t* buf, size_t max, unsigned timeout_us) = 0;
+    // Waits at most timeout_us until the kernel's output queue has room / is empty.
+    virtual bool WaitWritable(int line, unsigned timeout_us) = 0;
+    virtual bool WaitDrained(int line, unsigned timeout_us) = 0;
+    virtual bool Write(int line, uint8_t byte) = 0;
+};
+
+// A machine without serial lines: nothing opens.
+class NoSerialPort : public SerialPort {
+public:
+    bool Open(int, unsigned) override { return false; }
+    void Close(int) override {}
+    bool IsOpen(int) const override { return false; }
+    size_t Read(int, uint8_t*, size_t, unsigned) override { return 0; }
+    bool WaitWritable(int, unsigned) override { return false; }
+    bool WaitDrained(int, unsigned) override { return false; }
+    bool Write(int, uint8_t) override { return false; }
+};
+
+SerialPort& CurrentSerialPort();
+void SetSerialPort(SerialPort* port);   // nullptr: no serial lines
