@@ -16,6 +16,9 @@ public:
     virtual uint64_t NowMicros() = 0;
     // Let time pass.
     virtual void Sleep(uint64_t micros) = 0;
+    // Let time pass up to the start of the display's next vertical retrace,
+    // micros from now. Backends that do not tell the two apart just sleep.
+    virtual void SleepToRetrace(uint64_t micros) { Sleep(micros); }
     // The BEL character reached the console.
     virtual void Beep() = 0;
     // PC speaker: a tone of hz, 0 = off.

@@ -13,7 +13,7 @@ void WaitRetrace() {
     PresentScreen(true);
     uint64_t now = Backend().NowMicros();
     uint64_t next = (now / RetracePeriodMicros + 1) * RetracePeriodMicros;
-    Backend().Sleep(next - now);
+    Backend().SleepToRetrace(next - now);
 }
 
 uint32_t BiosTicks() {

@@ -4,10 +4,18 @@
 
 #include "platform/keyboard.h"
 
+void HeadlessBackend::Sleep(uint64_t micros) {
+    sleeps.push_back(micros);
+    if (onSleep) onSleep(micros);
+    now += micros;
+    sleptMicros += micros;
+}
+
 void HeadlessBackend::Script(std::string_view bytes, uint64_t at_micros) {
     pending.push_back({at_micros, std::string(bytes)});
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Pending& a, const Pending& b) { return a.at < b.at; });
+    misses = 0;
 }
 
 void HeadlessBackend::Reset() {
@@ -16,9 +24,14 @@ void HeadlessBackend::Reset() {
     presents = 0;
     beepTimes.clear();
     tones.clear();
+    sleeps.clear();
+    retraceWaits = 0;
+    onSleep = nullptr;
     pending.clear();
     idleSince = UINT64_MAX;
+    misses = 0;
     idleLimitMicros = 30ull * 1000000;
+    missLimit = 1000000;
 }
 
 void HeadlessBackend::PollInput(int timeout_ms) {
@@ -29,14 +42,23 @@ void HeadlessBackend::PollInput(int timeout_ms) {
             pending.erase(pending.begin());
             any = true;
         }
+        if (any) {
+            idleSince = UINT64_MAX;
+            misses = 0;
+        }
         return any;
     };
-    if (deliver() || timeout_ms <= 0) { idleSince = UINT64_MAX; return; }
+    if (deliver()) return;
+    if (pending.empty() && ++misses > missLimit) {
+        misses = 0;
+        throw ScriptExhausted();
+    }
+    if (timeout_ms <= 0) { idleSince = UINT64_MAX; return; }
     // Waiting: time passes until the next scripted key or the time-out.
     uint64_t until = now + static_cast<uint64_t>(timeout_ms) * 1000;
     if (!pending.empty()) {
         now = std::min(until, pending.front().at);
-        if (deliver()) { idleSince = UINT64_MAX; return; }
+        deliver();
         return;
     }
     if (idleSince == UINT64_MAX) idleSince = now;

@@ -16,24 +16,28 @@
 uint8_t MenuBarCol = 25;
 uint8_t MenuBarRow = 7;
 
+const MenuFlow DefaultMenuFlows[8] = {CreateDevice, LoadDevice,     EditDevice,     DebugTest,
+                                     RunTest,      AutoDetect,     ContinuousTest, ChangeHardwarePort};
+MenuFlow MenuFlows[8] = {CreateDevice, LoadDevice,     EditDevice,     DebugTest,
+                         RunTest,      AutoDetect,     ContinuousTest, ChangeHardwarePort};
+
 namespace {
 struct MenuItem {
     const char* text;
     uint8_t digit, letter;
-    uint8_t letterCol;
+    uint8_t letterCol;   // screen column of the hot letter
     bool needsDevice;
-    void (*flow)();
 };
 
 const MenuItem Items[8] = {
-    {"1. Create New IC Library", '1', 'C', 30, false, CreateDevice},
-    {"2. Load Existing IC Library", '2', 'L', 30, false, LoadDevice},
-    {"3. Edit Existing IC Library", '3', 'E', 30, true, EditDevice},
-    {"4. Debugging Test IC Device", '4', 'D', 30, true, DebugTest},
-    {"5. Run Test IC Device", '5', 'R', 30, true, RunTest},
-    {"6. Auto Detect IC Device", '6', 'A', 30, false, AutoDetect},
-    {"7. Continuous Test IC Device", '7', 'T', 41, true, ContinuousTest},
-    {"8. Change Hardware Port", '8', 'P', 46, false, ChangeHardwarePort},
+    {"1. Create New IC Library", '1', 'C', 30, false},
+    {"2. Load Existing IC Library", '2', 'L', 30, false},
+    {"3. Edit Existing IC Library", '3', 'E', 30, true},
+    {"4. Debugging Test IC Device", '4', 'D', 30, true},
+    {"5. Run Test IC Device", '5', 'R', 30, true},
+    {"6. Auto Detect IC Device", '6', 'A', 30, false},
+    {"7. Continuous Test IC Device", '7', 'T', 41, true},
+    {"8. Change Hardware Port", '8', 'P', 46, false},
 };
 
 constexpr const char* VersionText = " Ver-1.28 ";
@@ -53,7 +57,7 @@ bool RunItem(int index) {
         NoDeviceMessage();
         return false;
     }
-    item.flow();
+    if (MenuFlows[index]) MenuFlows[index]();
     if (index == 7) ShowStatusLine();
     return true;
 }
@@ -108,8 +112,8 @@ void DrawMainMenu() {
     ExplodeWindow(2, 2, 79, 24, 6, 10, 4, 11, 1, 1, 0.05);
     const std::string title = " Simple Function Zelkomat ";
     WriteAt(26, 2, "\xB5", 10, 4);
-    WriteAt(27, 2, title, 14, 5);
     WriteAt(static_cast<uint8_t>(27 + title.size()), 2, "\xC6", 10, 4);
+    WriteAt(27, 2, title, 14, 5);
     WriteAt(4, 24, "\xB5", 10, 4);
     WriteAt(15, 24, "\xC6", 10, 4);
     WriteAt(66, 24, "\xB5", 10, 4);
@@ -216,4 +220,5 @@ void Shutdown() {
 void ResetMenuState() {
     MenuBarCol = 25;
     MenuBarRow = 7;
+    for (int i = 0; i < 8; ++i) MenuFlows[i] = DefaultMenuFlows[i];
 }

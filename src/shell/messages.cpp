@@ -59,6 +59,8 @@ void ReportIoError(std::string_view name) {
 uint8_t UpCase(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }
 
 void WaitKey() {
+    while (!KeyPressed()) {
+    }
     LastKey = UpCase(ReadKey());
     if (LastKey == 0) {
         ReadKey();

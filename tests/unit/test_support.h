@@ -3,6 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +21,8 @@
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        char cwd[PATH_MAX];
+        savedCwd = getcwd(cwd, sizeof cwd) ? cwd : "";
         SetBackend(&backend);
         backend.Reset();
         ClearKeyQueue();
@@ -28,10 +34,16 @@ protected:
     void TearDown() override {
         SetBackend(nullptr);
         ClearKeyQueue();
+        // The quit dialog changes into the program's directory: put the
+        // directory back for the tests that follow.
+        if (!savedCwd.empty() && chdir(savedCwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << savedCwd;
     }
 
     // Keys for the flow under test: plain bytes; use Ext(scan) for extended keys.
     void Keys(std::string_view bytes) { backend.Script(bytes); }
+    // Keys that arrive ms milliseconds of virtual time from now (after the
+    // flow has emptied the keyboard buffer, say).
+    void KeysAfter(uint64_t ms, std::string_view bytes) { backend.ScriptAfter(ms, bytes); }
     static std::string Ext(uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
     static uint8_t Ch(int col, int row) { return VideoBuffer[CellOffset(col, row)]; }
@@ -56,5 +68,29 @@ protected:
     }
     unsigned Beeps() const { return static_cast<unsigned>(backend.beepTimes.size()); }
 
+    // The whole screen buffer, to compare before and after.
+    using Screen = std::array<uint8_t, ScreenBytes>;
+    static Screen Snapshot() {
+        Screen s;
+        for (int i = 0; i < ScreenBytes; ++i) s[i] = VideoBuffer[i];
+        return s;
+    }
+    // Fills every cell with a pattern of varied characters and attributes.
+    static void FillPattern() {
+        for (int i = 0; i < ScreenBytes; i += 2) {
+            VideoBuffer[i] = static_cast<uint8_t>('A' + (i / 2) % 26);
+            VideoBuffer[i + 1] = static_cast<uint8_t>(0x11 + (i / 2) % 0xEE);
+        }
+    }
+    // The cells where two screens differ, as "(col,row)" for failure messages.
+    static std::string Differences(const Screen& a, const Screen& b) {
+        std::string out;
+        for (int i = 0; i < ScreenBytes; i += 2)
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                out += "(" + std::to_string(i / 2 % 80 + 1) + "," + std::to_string(i / 160 + 1) + ")";
+        return out;
+    }
+
     HeadlessBackend backend;
+    std::string savedCwd;
 };
