@@ -1,5 +1,7 @@
 #include "library/device.h"
 
+#include "test/steps.h"
+
 DeviceRecord Device;
 std::string DeviceFileName;
 std::string DefaultExtension = ".CHP";
@@ -13,12 +15,36 @@ const char* PinFunctionLabel(PinFunction code) {
     return code < 8 ? labels[code] : "";
 }
 
+ColumnKind KindOfColumn(int column) {
+    int clocks = Device.PlusClockCount + Device.MinusClockCount;
+    if (column < 1 || column > Device.ColumnCount) return ColumnKind::None;
+    if (column <= clocks) return ColumnKind::Clock;
+    if (column <= clocks + Device.InputCount) return ColumnKind::Input;
+    return ColumnKind::Output;
+}
+
+int ColumnPins(uint8_t (&columnPin)[MaxColumns + 1]) {
+    int pins = static_cast<uint8_t>(Device.PinCount);
+    if (pins > MaxPins) pins = MaxPins;
+    int n = 0;
+    auto take = [&](auto wanted) {
+        for (int pin = 1; pin <= pins; ++pin)
+            if (wanted(Device.PinFunctions[pin]) && n < MaxColumns) columnPin[++n] = static_cast<uint8_t>(pin);
+    };
+    take([](PinFunction f) { return f == Pin::PlusClock || f == Pin::MinusClock; });
+    take([](PinFunction f) { return f == Pin::Input; });
+    take([](PinFunction f) { return f == Pin::Output; });
+    for (int c = n + 1; c <= MaxColumns; ++c) columnPin[c] = 0;
+    columnPin[0] = 0;
+    return n;
+}
+
 void ClearDeviceData() {
     DeviceLoaded = false;
     for (auto& column : Device.Vectors)
         for (auto& cell : column) cell = 0;
     for (int i = 1; i <= 7; ++i) Device.CompatibleTypes[i].clear();
-    // TODO(test engine): PassedSteps := 0 once it exists.
+    PassedSteps = 0;
 }
 
 void ClearPinFunctions() {

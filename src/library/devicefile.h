@@ -1,7 +1,46 @@
 // Device data files: writer, reader and the save question.
+//
+// A device file is CP437 text in LibraryDir, every line ended by CR LF:
+//   *** KORVADEL DEVICE FILE        identification
+//   #                               two free lines
+//   #
+//   *** PIN COUNT                   then PinCount, InputCount, OutputCount,
+//                                   PlusClockCount, MinusClockCount, ColumnCount
+//   *** PIN TYPES                   then one code per pin 1..low byte of PinCount
+//   *** TEST DATA                   then StepCount and one row per step: the
+//                                   cells of columns 1..ColumnCount, each
+//                                   followed by two blanks
+//   *** END
+//   *** IC COMPATIBLE TYPES         then seven lines, one per entry
+//   *** DESCRIPTION                 then one line
+//   *** COPYRIGHT                   then two credit lines that are never read
+// Older files end after "*** END" and are accepted.
 #pragma once
 #include <string>
+#include <string_view>
 
+namespace DeviceFileHeader {
+constexpr std::string_view Identification = "*** KORVADEL DEVICE FILE";
+constexpr std::string_view PinCount = "*** PIN COUNT";
+constexpr std::string_view PinTypes = "*** PIN TYPES";
+constexpr std::string_view TestData = "*** TEST DATA";
+constexpr std::string_view End = "*** END";
+constexpr std::string_view CompatibleTypes = "*** IC COMPATIBLE TYPES";
+constexpr std::string_view Description = "*** DESCRIPTION";
+constexpr std::string_view Copyright = "*** COPYRIGHT";
+}
+
+// The two reader messages.
+constexpr std::string_view NotValidFileText = "Not a valid IC device data file !";
+constexpr std::string_view CorruptFileText = "IC device data file corrupt !";
+
+// Writes the device record to the named file in LibraryDir (created when
+// missing). The old file is replaced only once the new one is complete on the
+// disk; a failure is reported with ReportIoError and sets ProcessCancelled.
 void WriteDeviceFile(const std::string& name);
+// Reads the named file from LibraryDir into the device record; sets
+// DeviceLoaded when the file was read completely, ProcessCancelled after its
+// own message on any failure.
 void ReadDeviceFile(const std::string& name);
+// "Save IC Device Data File [Y/N] ? " at (23,22); Y writes DeviceFileName.
 void AskSaveDeviceFile();

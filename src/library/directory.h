@@ -2,9 +2,32 @@
 #pragma once
 #include <string>
 
+#include "screen/window.h"
+
 // ProgramDir followed by "LIB".
 std::string LibraryDir();
 
+// The whole screen while the listing is open.
+extern ScreenSave ListingScreenSave;
+
+// The listing window (8,7)-(73,20) for a pattern in the current directory:
+// three entries a line, directories as "SDir", hidden entries left out, a page
+// break after 30 entries ("More ...", the totals so far; Esc ends it there),
+// the totals in the bottom border. Restores the screen before it returns.
+// Hidden directories (the only directories with further attribute bits here)
+// are neither shown nor entered.
 void ShowDirectoryListing(std::string pattern);
+
+// The name splits at the last '/' or ':' into its directory part, a name of
+// at most 8 characters and an extension of at most 4 with its dot. A name
+// holding ':' sets IoDrive to its upper-cased first character minus 64,
+// any other name to 0 (the disk texts then name no drive).
+
+// Create: forces the extension ".CHP"; asks before an existing file is
+// overwritten. NameRejected: enter the name again; ProcessCancelled: a disk
+// error was reported.
 void CheckNewDeviceName(std::string& name);
+// Load: adds ".CHP" to a name without an extension; the file must exist.
+// NameRejected: enter the name again; ProcessCancelled: the file is missing or
+// a disk error occurred (reported).
 void CheckExistingDeviceName(std::string& name);

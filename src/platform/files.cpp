@@ -1,37 +1,214 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-uint8_t DosCodeFromErrno(int err) {
+namespace {
+
+constexpr size_t BufferSize = 4096;
+constexpr int EndOfFile = 0x1A;
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool SameNameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+// Name order of the directory search: without regard to case, the exact
+// bytes deciding between names that differ only in case.
+bool NameBefore(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(FoldCase(a[i]));
+        unsigned char y = static_cast<unsigned char>(FoldCase(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+// Directory part (up to and including the last '/') and the name after it.
+void SplitPath(std::string_view path, std::string& dir, std::string& base) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        dir.clear();
+        base = std::string(path);
+    } else {
+        dir = std::string(path.substr(0, slash + 1));
+        base = std::string(path.substr(slash + 1));
+    }
+}
+
+// ENOENT names a missing file only when the directory it would be in exists;
+// otherwise the path is missing.
+uint8_t MissingCode(std::string_view path) {
+    std::string dir, base;
+    SplitPath(path, dir, base);
+    if (dir.empty()) return 2;
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+    return 2;
+}
+
+uint8_t CodeFor(int err, std::string_view path, bool writing) {
+    if (err == ENOENT) return MissingCode(path);
+    return DosCodeFromErrno(err, writing);
+}
+
+// The name as it is on the disk: the exact name when it exists, otherwise the
+// first entry of its directory (in name order) that differs only in case, or
+// the name unchanged when there is none.
+std::string ResolveName(std::string_view name) {
+    std::string path(name);
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
+    std::string dir, base;
+    SplitPath(path, dir, base);
+    if (base.empty()) return path;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return path;
+    std::string best;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (SameNameFolded(n, base) && (!found || NameBefore(n, best))) {
+            best = n;
+            found = true;
+        }
+    }
+    closedir(d);
+    return found ? dir + best : path;
+}
+
+void ResetFile(DosTextFile& file) {
+    file.fd = -1;
+    file.writing = false;
+    file.path.clear();
+    file.tempPath.clear();
+    file.error = 0;
+    file.atEnd = false;
+    file.buffer.clear();
+    file.pos = file.len = 0;
+}
+
+// Reading: the next character, or -1 at the end of the file, at a 1Ah
+// (which ends the file for good) or after a read error (stored in error).
+int Peek(DosTextFile& file) {
+    if (file.atEnd || file.error) return -1;
+    if (file.pos == file.len) {
+        if (file.fd < 0) {
+            file.error = 6;
+            return -1;
+        }
+        file.buffer.resize(BufferSize);
+        ssize_t n;
+        do n = read(file.fd, file.buffer.data(), BufferSize);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            file.error = DosCodeFromErrno(errno, false);
+            return -1;
+        }
+        file.pos = 0;
+        file.len = static_cast<size_t>(n);
+        if (n == 0) {
+            file.atEnd = true;
+            return -1;
+        }
+    }
+    int c = static_cast<unsigned char>(file.buffer[file.pos]);
+    if (c == EndOfFile) {
+        file.atEnd = true;
+        return -1;
+    }
+    return c;
+}
+
+void FlushOut(DosTextFile& file) {
+    size_t done = 0;
+    while (done < file.buffer.size() && !file.error) {
+        ssize_t n = write(file.fd, file.buffer.data() + done, file.buffer.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            file.error = DosCodeFromErrno(errno, true);
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    file.buffer.clear();
+}
+
+void SyncDirectoryOf(const std::string& path) {
+    std::string dir, base;
+    SplitPath(path, dir, base);
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Glob matching without regard to case: '*' any run, '?' one character.
+bool GlobMatches(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+uint8_t DosCodeFromErrno(int err, bool writing) {
     switch (err) {
     case 0: return 0;
     case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case ENAMETOOLONG: return 3;
-    case ELOOP: return 3;
-    case EACCES: case EPERM: case EISDIR: case EEXIST: case ETXTBSY: return 5;
-    case EBADF: return 6;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
     case EMFILE: case ENFILE: return 4;
-    case EIO: return 100;
+    case EACCES: case EPERM: case EISDIR: case EEXIST: case ETXTBSY: case ENOTEMPTY: case EBUSY:
+        return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EXDEV: return 17;
+    case EIO: return writing ? 101 : 100;
     case ENOSPC: case EFBIG: case EDQUOT: return 101;
     case EROFS: return 150;
-    case ENODEV: case ENXIO: case ENOMEDIUM: return 152;
-    default: return 100;
+    case ENODEV: case ENXIO: case ENOMEDIUM: case ETIMEDOUT: case ESTALE: return 152;
+    default: return writing ? 101 : 100;
     }
 }
 
 uint8_t DosChDir(std::string_view path) {
     std::string p(path);
-    return chdir(p.c_str()) == 0 ? 0 : DosCodeFromErrno(errno);
+    if (chdir(p.c_str()) == 0) return 0;
+    int err = errno;
+    return err == ENOENT ? 3 : DosCodeFromErrno(err);
 }
 
 uint8_t DosMkDir(std::string_view path) {
     std::string p(path);
-    return mkdir(p.c_str(), 0777) == 0 ? 0 : DosCodeFromErrno(errno);
+    if (mkdir(p.c_str(), 0777) == 0) return 0;
+    int err = errno;
+    return err == ENOENT ? 3 : DosCodeFromErrno(err, true);
 }
 
 std::string DosCurrentDir() {
@@ -52,4 +229,242 @@ std::string ExecutableDir() {
     std::string cwd = DosCurrentDir();
     if (cwd.empty() || cwd.back() != '/') cwd += '/';
     return cwd;
+}
+
+// ---- Text files ----
+
+uint8_t DosOpenRead(DosTextFile& file, std::string_view name) {
+    ResetFile(file);
+    if (name.empty()) return 2;
+    std::string path = ResolveName(name);
+    int fd;
+    do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return CodeFor(errno, path, false);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return 5;
+    }
+    file.fd = fd;
+    file.path = path;
+    return 0;
+}
+
+uint8_t DosCreateFile(DosTextFile& file, std::string_view name) {
+    ResetFile(file);
+    if (name.empty()) return 3;
+    std::string target = ResolveName(name);
+    struct stat st;
+    bool exists = lstat(target.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        // Replace what the link points to, not the link.
+        char real[PATH_MAX];
+        if (realpath(target.c_str(), real)) {
+            target = real;
+            exists = stat(target.c_str(), &st) == 0;
+        } else {
+            exists = false;
+        }
+    }
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) return 5;
+        if (access(target.c_str(), W_OK) != 0) return CodeFor(errno, target, true);
+    }
+    std::string dir, base;
+    SplitPath(target, dir, base);
+    if (base.empty()) return 3;
+    std::string stem = dir + ".~" + base.substr(0, 100) + "." + std::to_string(getpid()) + ".";
+    int fd = -1;
+    std::string temp;
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = stem + std::to_string(attempt);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) return CodeFor(errno, temp, true);
+    }
+    if (fd < 0) return 5;
+    if (exists) fchmod(fd, st.st_mode & 07777);
+    file.fd = fd;
+    file.writing = true;
+    file.path = target;
+    file.tempPath = temp;
+    file.buffer.reserve(BufferSize);
+    return 0;
+}
+
+void DosWriteText(DosTextFile& file, std::string_view text) {
+    if (file.error) return;
+    if (file.fd < 0 || !file.writing) {
+        file.error = 6;
+        return;
+    }
+    file.buffer.insert(file.buffer.end(), text.begin(), text.end());
+    if (file.buffer.size() >= BufferSize) FlushOut(file);
+}
+
+void DosWriteLine(DosTextFile& file, std::string_view text) {
+    DosWriteText(file, text);
+    DosWriteText(file, "\r\n");
+}
+
+uint8_t DosIoResult(DosTextFile& file) {
+    uint8_t code = file.error;
+    file.error = 0;
+    return code;
+}
+
+uint8_t DosReadLine(DosTextFile& file, std::string& line, size_t maxChars) {
+    line.clear();
+    if (file.error) return file.error;
+    if (file.fd < 0 || file.writing) return file.error = 6;
+    int c;
+    while ((c = Peek(file)) >= 0 && c != '\r' && c != '\n') {
+        ++file.pos;
+        if (line.size() < maxChars) line += static_cast<char>(c);
+    }
+    if (c == '\r') {
+        ++file.pos;
+        if (Peek(file) == '\n') ++file.pos;
+    } else if (c == '\n') {
+        ++file.pos;
+    }
+    return file.error;
+}
+
+uint8_t DosSkipLine(DosTextFile& file) {
+    std::string ignored;
+    return DosReadLine(file, ignored, 0);
+}
+
+uint8_t DosReadNumber(DosTextFile& file, int32_t& value) {
+    value = 0;
+    if (file.error) return file.error;
+    if (file.fd < 0 || file.writing) return file.error = 6;
+    int c;
+    while ((c = Peek(file)) >= 0 && c <= 32) ++file.pos;
+    if (c < 0) return file.error;   // the end of the file reads as 0
+    bool negative = false, hex = false, bad = false;
+    size_t index = 0;
+    unsigned digits = 0;
+    uint64_t acc = 0;
+    while ((c = Peek(file)) > 32) {
+        ++file.pos;
+        bool signPlace = index == 0;
+        ++index;
+        if (signPlace && (c == '+' || c == '-')) {
+            negative = c == '-';
+            continue;
+        }
+        if (c == '$' && !hex && digits == 0 && index <= 2) {
+            hex = true;
+            continue;
+        }
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) {
+            bad = true;
+            continue;
+        }
+        ++digits;
+        if (bad) continue;
+        acc = acc * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+        uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+        if (acc > limit) bad = true;
+    }
+    if (file.error) return file.error;
+    if (bad || digits == 0) return file.error = DosInvalidNumber;
+    uint32_t bits = static_cast<uint32_t>(acc);
+    if (negative) bits = 0u - bits;
+    value = static_cast<int32_t>(bits);
+    return 0;
+}
+
+uint8_t DosCloseFile(DosTextFile& file) {
+    if (file.fd < 0) {
+        ResetFile(file);
+        return 6;
+    }
+    uint8_t code = file.error;
+    if (file.writing) {
+        if (!code) {
+            FlushOut(file);
+            code = file.error;
+        }
+        if (!code && fsync(file.fd) != 0) code = DosCodeFromErrno(errno, true);
+        if (close(file.fd) != 0 && !code) code = DosCodeFromErrno(errno, true);
+        if (!code && rename(file.tempPath.c_str(), file.path.c_str()) != 0)
+            code = CodeFor(errno, file.path, true);
+        if (code)
+            unlink(file.tempPath.c_str());
+        else
+            SyncDirectoryOf(file.path);
+    } else {
+        close(file.fd);
+    }
+    ResetFile(file);
+    return code;
+}
+
+void DosDiscardFile(DosTextFile& file) {
+    if (file.fd >= 0) {
+        close(file.fd);
+        if (file.writing) unlink(file.tempPath.c_str());
+    }
+    ResetFile(file);
+}
+
+// ---- Directory search ----
+
+bool DosNameMatches(std::string_view pattern, std::string_view name) {
+    if (GlobMatches(pattern, name)) return true;
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
+        return GlobMatches(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+uint8_t DosFindFirst(std::string_view pattern, uint8_t attrMask, DosSearchRec& rec) {
+    rec = DosSearchRec{};
+    std::string dir, spec;
+    SplitPath(pattern, dir, spec);
+    const char* dirName = dir.empty() ? "." : dir.c_str();
+    DIR* d = opendir(dirName);
+    if (!d) {
+        int err = errno;
+        return (err == ENOENT || err == ENOTDIR) ? 3 : DosCodeFromErrno(err);
+    }
+    int dfd = dirfd(d);
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (spec.empty() || !DosNameMatches(spec, name)) continue;
+        DosDirEntry entry;
+        entry.Name = name;
+        struct stat st;
+        bool known = fstatat(dfd, name.c_str(), &st, 0) == 0 ||
+                     fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (known && S_ISDIR(st.st_mode)) {
+            entry.Attr = DosAttrDirectory;
+        } else if (known && S_ISREG(st.st_mode)) {
+            entry.Size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+        }
+        if (name[0] == '.' && name != "." && name != "..") entry.Attr |= DosAttrHidden;
+        uint8_t special = entry.Attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory);
+        if (special & ~attrMask) continue;
+        rec.matches.push_back(std::move(entry));
+    }
+    closedir(d);
+    std::sort(rec.matches.begin(), rec.matches.end(),
+              [](const DosDirEntry& a, const DosDirEntry& b) { return NameBefore(a.Name, b.Name); });
+    return DosFindNext(rec);
+}
+
+uint8_t DosFindNext(DosSearchRec& rec) {
+    if (rec.next >= rec.matches.size()) return DosNoMoreFiles;
+    const DosDirEntry& e = rec.matches[rec.next++];
+    rec.Name = e.Name;
+    rec.Attr = e.Attr;
+    rec.Size = e.Size;
+    return 0;
 }

@@ -1,0 +1,3 @@
+#include "test/steps.h"
+
+int16_t PassedSteps = 0;
