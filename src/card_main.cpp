@@ -1,0 +1,74 @@
+// zelkomat-card: the virtual tester card as a process of its own, on a
+// pseudo-terminal. Prints the terminal's device path and serves it until
+// SIGTERM or SIGINT.
+//
+//   zelkomat-card [--line-rate] [CHIP]   CHIP as --list shows, none for an empty socket
+//   zelkomat-card --list
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "virtual/chip.h"
+#include "virtual/serial_server.h"
+
+namespace {
+
+VirtualSerialServer* running = nullptr;
+
+void OnSignal(int) {
+    if (running) running->RequestStop();
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: zelkomat-card [--line-rate] [CHIP]\n       zelkomat-card --list\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string chip;
+    bool lineRate = false, haveChip = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--list") {
+            for (const std::string& n : ChipModelNames()) std::printf("%s\n", n.c_str());
+            return 0;
+        } else if (arg == "--line-rate") {
+            lineRate = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage();
+        } else if (!haveChip) {
+            chip = arg;
+            haveChip = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (!MakeChipModel(chip)) {
+        std::fprintf(stderr, "zelkomat-card: unknown chip model \"%s\" (--list shows the known ones)\n",
+                     chip.c_str());
+        return 2;
+    }
+    VirtualSerialServer server;
+    std::string path, error;
+    if (!server.AddLine(chip, path, error)) {
+        std::fprintf(stderr, "zelkomat-card: %s\n", error.c_str());
+        return 1;
+    }
+    server.SetLineRate(lineRate);
+    running = &server;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+    server.Serve();
+    running = nullptr;
+    return 0;
+}

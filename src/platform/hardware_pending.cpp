@@ -1,4 +1,0 @@
-#include "platform/hardware.h"
-
-bool SetUpHardware(std::string&) { return true; }
-void ShutDownHardware() {}

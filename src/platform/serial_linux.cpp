@@ -1,0 +1,165 @@
+#include "platform/serial_linux.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+uint64_t NowUs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+// Waits at most timeout_us for events on fd; the events that came, 0 on time-out.
+short PollFor(int fd, short events, unsigned timeout_us) {
+    uint64_t deadline = NowUs() + timeout_us;
+    for (;;) {
+        uint64_t now = NowUs();
+        uint64_t left = deadline > now ? deadline - now : 0;
+        timespec ts{static_cast<time_t>(left / 1000000u), static_cast<long>((left % 1000000u) * 1000u)};
+        pollfd p{fd, events, 0};
+        int n = ppoll(&p, 1, &ts, nullptr);
+        if (n > 0) return p.revents;
+        if (n == 0) return 0;
+        if (errno != EINTR) return POLLERR;
+    }
+}
+
+speed_t BaudConstant(unsigned baud) {
+    switch (baud) {
+    case 110: return B110;
+    case 150: return B150;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
+}  // namespace
+
+std::string LinuxSerialPort::DefaultDevice(int line) {
+    int n = line == 1 ? 1 : 2;
+    const char* env = std::getenv(n == 1 ? "ZELKOMAT_COM1" : "ZELKOMAT_COM2");
+    if (env && *env) return env;
+    return n == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+LinuxSerialPort::LinuxSerialPort() {
+    lines[0].device = DefaultDevice(1);
+    lines[1].device = DefaultDevice(2);
+}
+
+LinuxSerialPort::~LinuxSerialPort() { CloseAll(); }
+
+void LinuxSerialPort::SetDevice(int line, const std::string& path) {
+    Close(line);
+    lines[Index(line)].device = path;
+}
+
+bool LinuxSerialPort::Open(int line, unsigned baud) {
+    Close(line);
+    Line& l = lines[Index(line)];
+    speed_t speed = BaudConstant(baud);
+    if (speed == B0 || l.device.empty()) return false;
+    int fd = open(l.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    termios t;
+    if (!isatty(fd) || tcgetattr(fd, &l.saved) != 0) {
+        close(fd);
+        return false;
+    }
+    t = l.saved;
+    cfmakeraw(&t);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0 ||
+        tcsetattr(fd, TCSANOW, &t) != 0) {
+        tcsetattr(fd, TCSANOW, &l.saved);
+        close(fd);
+        return false;
+    }
+    // Modem lines: not every device has them (a pseudo-terminal has none).
+    int bits = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIS, &bits);
+    tcflush(fd, TCIFLUSH);
+    l.fd = fd;
+    return true;
+}
+
+void LinuxSerialPort::Close(int line) {
+    Line& l = lines[Index(line)];
+    if (l.fd < 0) return;
+    tcsetattr(l.fd, TCSANOW, &l.saved);
+    close(l.fd);
+    l.fd = -1;
+}
+
+void LinuxSerialPort::CloseAll() {
+    Close(1);
+    Close(2);
+}
+
+size_t LinuxSerialPort::Read(int line, uint8_t* buf, size_t max, unsigned timeout_us) {
+    Line& l = lines[Index(line)];
+    if (l.fd < 0 || max == 0) return 0;
+    ssize_t n = read(l.fd, buf, max);
+    if (n > 0) return static_cast<size_t>(n);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return 0;
+    short ev = PollFor(l.fd, POLLIN, timeout_us);
+    if (!(ev & POLLIN)) return 0;
+    n = read(l.fd, buf, max);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+bool LinuxSerialPort::WaitWritable(int line, unsigned timeout_us) {
+    Line& l = lines[Index(line)];
+    if (l.fd < 0) return false;
+    short ev = PollFor(l.fd, POLLOUT, timeout_us);
+    return (ev & POLLOUT) && !(ev & (POLLERR | POLLNVAL));
+}
+
+bool LinuxSerialPort::WaitDrained(int line, unsigned timeout_us) {
+    Line& l = lines[Index(line)];
+    if (l.fd < 0) return false;
+    uint64_t deadline = NowUs() + timeout_us;
+    for (;;) {
+        int queued = 0;
+        if (ioctl(l.fd, TIOCOUTQ, &queued) != 0) return false;
+        if (queued == 0) return true;
+        uint64_t now = NowUs();
+        if (now >= deadline) return false;
+        // About a fifth of a byte time at 9600 baud between looks.
+        uint64_t step = deadline - now < 200 ? deadline - now : 200;
+        timespec ts{0, static_cast<long>(step * 1000u)};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+bool LinuxSerialPort::Write(int line, uint8_t byte) {
+    Line& l = lines[Index(line)];
+    if (l.fd < 0) return false;
+    for (int tries = 0; tries < 3; ++tries) {
+        ssize_t n = write(l.fd, &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+    return false;
+}

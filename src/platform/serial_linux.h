@@ -1,0 +1,37 @@
+// COM1 and COM2 on termios. Line n opens the device set for it: the one named
+// by ZELKOMAT_COMn, else /dev/ttyS(n-1).
+#pragma once
+#include <termios.h>
+
+#include <string>
+
+#include "platform/serial.h"
+
+class LinuxSerialPort : public SerialPort {
+public:
+    LinuxSerialPort();   // devices from the environment
+    ~LinuxSerialPort() override;
+    void SetDevice(int line, const std::string& path);
+    const std::string& Device(int line) const { return lines[Index(line)].device; }
+
+    bool Open(int line, unsigned baud) override;
+    void Close(int line) override;
+    bool IsOpen(int line) const override { return lines[Index(line)].fd >= 0; }
+    size_t Read(int line, uint8_t* buf, size_t max, unsigned timeout_us) override;
+    bool WaitWritable(int line, unsigned timeout_us) override;
+    bool WaitDrained(int line, unsigned timeout_us) override;
+    bool Write(int line, uint8_t byte) override;
+    void CloseAll();
+
+    // The device a line uses by default: ZELKOMAT_COMn, else /dev/ttyS(n-1).
+    static std::string DefaultDevice(int line);
+
+private:
+    struct Line {
+        std::string device;
+        int fd = -1;
+        termios saved{};
+    };
+    static int Index(int line) { return line == 1 ? 0 : 1; }   // any other line is COM2
+    Line lines[2];
+};

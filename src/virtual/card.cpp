@@ -1,0 +1,226 @@
+#include "virtual/card.h"
+
+#include "card/contract.h"
+
+// ---- socket ----
+
+VirtualSocket::VirtualSocket(std::unique_ptr<ChipModel> chip) : chip(std::move(chip)) {
+    if (!this->chip) this->chip = MakeChipModel("");
+}
+
+void VirtualSocket::Settle(const Drive& drive) {
+    for (int p = 1; p <= 24; ++p)
+        level[p] = drive.strong[p] ? drive.strongLevel[p] : (drive.weak[p] ? 1 : 0);
+    int pins = chip->Pins();
+    if (pins == 0) {
+        powered = false;
+        return;
+    }
+    bool on = level[PositionOf(chip->VccPin())] == 1 && level[PositionOf(chip->GndPin())] == 0;
+    if (!on) {
+        powered = false;
+        return;
+    }
+    ChipPins in, out;
+    for (int pin = 1; pin <= pins; ++pin) in.level[pin] = level[PositionOf(pin)];
+    if (!powered) chip->PowerUp(in);
+    powered = true;
+    chip->Step(in, out);
+    for (int pin = 1; pin <= pins; ++pin) {
+        int p = PositionOf(pin);
+        if (out.drive[pin] && !drive.strong[p]) level[p] = out.level[pin] ? 1 : 0;
+    }
+}
+
+// ---- the 8255 card ----
+
+namespace {
+struct Supply { uint8_t bit; int vcc, gnd; };
+constexpr Supply kSupplies[] = {
+    {0x80, 24, 12}, {0x10, 22, 12}, {0x20, 20, 12}, {0x40, 19, 12}, {0x08, 24, 1}};
+}
+
+Ppi8255Card::Ppi8255Card(std::unique_ptr<ChipModel> chip) : socket(std::move(chip)) { Settle(); }
+
+void Ppi8255Card::Reset() {
+    mode = 0x9B;
+    portA = portB = portC = 0;
+    Settle();
+}
+
+uint8_t Ppi8255Card::PortALines() const { return (mode & 0x10) ? 0xFF : portA; }
+
+uint8_t Ppi8255Card::PortCLines() const {
+    uint8_t lines = portC;
+    if (mode & 0x08) lines |= 0xF0;   // upper half input: pull-ups
+    if (mode & 0x01) lines |= 0x0F;   // lower half input
+    return lines;
+}
+
+uint8_t Ppi8255Card::Sense(int group) const {
+    uint8_t v = 0;
+    for (int k = 0; k < 8; ++k)
+        if (socket.Level(group * 8 + k + 1)) v |= static_cast<uint8_t>(1u << k);
+    return v;
+}
+
+uint8_t Ppi8255Card::Read(int reg) {
+    switch (reg & 3) {
+    case 0:
+        return PortALines();
+    case 1: {
+        if (!(mode & 0x02)) return portB;   // port B output: its own latch
+        int select = PortCLines() & 7;
+        if (select >= 3 && select <= 5) return Sense(select - 3);
+        return PortALines();
+    }
+    case 2:
+        return PortCLines();
+    default:
+        return 0xFF;   // the control register cannot be read: the bus floats
+    }
+}
+
+void Ppi8255Card::Write(int reg, uint8_t value) {
+    switch (reg & 3) {
+    case 0:
+        portA = value;
+        break;
+    case 1:
+        portB = value;
+        break;
+    case 2:
+        portC = value;
+        PortCChanged();
+        break;
+    default:
+        if (value & 0x80) {
+            mode = value;
+            portA = portB = 0;
+            portC = 0xFF;
+        } else {
+            int bit = (value >> 1) & 7;
+            if (value & 1) portC = static_cast<uint8_t>(portC | (1u << bit));
+            else portC = static_cast<uint8_t>(portC & ~(1u << bit));
+        }
+        PortCChanged();
+        break;
+    }
+}
+
+void Ppi8255Card::PortCChanged() {
+    int select = PortCLines() & 7;
+    if (select <= 2) latch[select] = PortALines();
+    Settle();
+}
+
+void Ppi8255Card::Settle() {
+    VirtualSocket::Drive d;
+    for (int p = 1; p <= 24; ++p) d.weak[p] = (latch[(p - 1) / 8] >> ((p - 1) % 8)) & 1;
+    uint8_t c = PortCLines();
+    for (const Supply& s : kSupplies) {
+        if (c & s.bit) continue;
+        d.strong[s.vcc] = true;
+        d.strongLevel[s.vcc] = 1;
+        d.strong[s.gnd] = true;
+        d.strongLevel[s.gnd] = 0;
+    }
+    socket.Settle(d);
+}
+
+// ---- the printer port ----
+
+namespace {
+bool WriteStrobe(uint8_t control) { return (control & 0x08) != 0; }
+bool ReadStrobe(uint8_t control) { return (control & 0x04) == 0; }
+int Address(uint8_t control) {
+    int a0 = (control & 0x01) ? 0 : 1;
+    int a1 = (control & 0x02) ? 0 : 1;
+    return a1 * 2 + a0;
+}
+}
+
+uint8_t VirtualLptPort::In(int reg) {
+    switch (reg) {
+    case 0:
+        if (!(control & 0x20)) return data;
+        if (card && ReadStrobe(control) && !WriteStrobe(control)) return card->Read(Address(control));
+        return 0xFF;
+    case 1:
+        return card ? 0x87 : 0x7F;
+    default:
+        return control;
+    }
+}
+
+void VirtualLptPort::Out(int reg, uint8_t value) {
+    if (reg == 0) {
+        data = value;
+        return;
+    }
+    if (reg != 2) return;
+    uint8_t old = control;
+    control = value & 0x3F;
+    if (!card) return;
+    if (WriteStrobe(control) && ReadStrobe(control)) {
+        card->Reset();
+    } else if (WriteStrobe(control) && !WriteStrobe(old)) {
+        card->Write(Address(control), (control & 0x20) ? 0xFF : data);
+    }
+}
+
+// ---- the serial card ----
+
+SerialCard::SerialCard(std::unique_ptr<ChipModel> chip) : socket(std::move(chip)) { Settle(); }
+
+uint8_t SerialCard::PatternCommand(int function) {
+    // channels 1-8 carry the third character, 9-16 the second, 17-24 the first
+    uint8_t ch = static_cast<uint8_t>(IdentificationText[2 - function / 2]);
+    uint8_t nibble = (function % 2 == 0) ? (ch & 0x0F) : (ch >> 4);
+    return static_cast<uint8_t>((function << 4) | nibble);
+}
+
+uint8_t SerialCard::Sense(int group) const {
+    uint8_t v = 0;
+    for (int k = 0; k < 8; ++k) {
+        int channel = group * 8 + k + 1;
+        bool high;
+        if (channel <= 11) high = socket.Level(channel);
+        else if (channel <= 23) high = socket.Level(channel + 1);
+        else high = drive[channel];
+        if (high) v |= static_cast<uint8_t>(1u << k);
+    }
+    return v;
+}
+
+bool SerialCard::Command(uint8_t byte, uint8_t& answer) {
+    int function = byte >> 4;
+    if (function <= 5) {
+        for (int k = 0; k < 4; ++k) drive[function * 4 + k + 1] = (byte >> k) & 1;
+        Settle();
+        if (matched < 6 && byte == PatternCommand(matched)) ++matched;
+        else matched = (byte == PatternCommand(0)) ? 1 : 0;
+        return false;
+    }
+    if (byte >= 0x70 && byte <= 0x72) {
+        int group = byte - 0x70;
+        if (matched == 6) {
+            answer = static_cast<uint8_t>(IdentificationText[group]);
+            if (group == 2) matched = 0;
+        } else {
+            answer = Sense(group);
+        }
+        return true;
+    }
+    matched = 0;
+    return false;
+}
+
+void SerialCard::Settle() {
+    VirtualSocket::Drive d;
+    for (int c = 1; c <= 11; ++c) d.weak[c] = drive[c];
+    for (int c = 12; c <= 23; ++c) d.weak[c + 1] = drive[c];
+    d.strong[12] = true;
+    d.strongLevel[12] = 0;
+    socket.Settle(d);
+}

@@ -1,0 +1,149 @@
+// The virtual tester card: a 24-position socket with a chip model in it, and
+// the two kinds of card that drive it.
+//
+// The socket. Positions 1..24, 1-12 down the left side, 13-24 up the right.
+// A chip of P pins sits at the bottom: its pin i on position i + (24 - P) / 2.
+// Every position has a weak channel driver; supply rails (the 8255 card's
+// supply selects, the serial card's ground on position 12) are strong. The
+// chip is powered while its Vcc pin's position is high and its Gnd pin's
+// position low, whatever drives them; a powered chip's outputs override the
+// weak drivers, an unpowered chip drives nothing (its outputs read what the
+// channels drive). Power-up puts sequential chips in their power-up state.
+//
+// The 8255 card (parallel-port and bus attachment): channel c drives and
+// senses position c. Its 8255 is programmed with 82h (A out, B in, C out).
+//   port C bits 0-2: select code. Writing port C with select code 0, 1 or 2
+//     (F8h, F9h, FAh) latches port A into the drivers of channels 1-8, 9-16,
+//     17-24 at that write; a later port A write does not reach the latch
+//     until the next select write. Codes 3, 4, 5 (FBh, FCh, FDh) put the
+//     sensed levels of channels 1-8, 9-16, 17-24 on port B. Every other code
+//     (the latch codes, FEh, FFh idle) loops port A back onto port B (the bus
+//     check's read-back).
+//   port C bits 3-7: supply selects, a 0 bit connects (strong Vcc / Gnd):
+//     bit 7 -> Vcc position 24, Gnd 12 (24-pin standard)
+//     bit 4 -> Vcc position 22, Gnd 12 (20-pin standard)
+//     bit 5 -> Vcc position 20, Gnd 12 (16-pin standard)
+//     bit 6 -> Vcc position 19, Gnd 12 (14-pin standard)
+//     bit 3 -> Vcc position 24, Gnd 1  ("Vcc = pin-24, Gnd = pin-1")
+//   A mode word sets port A and B latches to 00h and, unlike a bare 8255, port C
+//   to FFh (idle, no supply), so a mode word alone selects nothing. A port
+//   set to input reads FFh from the card's pull-ups (port C input bits read 1,
+//   so no supply is connected before the mode word). The 8255's RESET gives
+//   all ports input. The channel drivers are 0 at power-on.
+//
+// The serial card: channels 1-11 reach positions 1-11, channels 12-23
+// positions 13-24, position 12 is ground; channel 24 reaches no position and
+// reads back its own driver. The controller's firmware is SerialCard::Command.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "virtual/chip.h"
+
+class VirtualSocket {
+public:
+    explicit VirtualSocket(std::unique_ptr<ChipModel> chip);
+
+    struct Drive {
+        uint8_t weak[25] = {};      // channel driver level by position
+        bool strong[25] = {};       // a supply rail is on the position
+        uint8_t strongLevel[25] = {};
+    };
+    // The card's drive changed: settle the socket (chip steps once).
+    void Settle(const Drive& drive);
+    uint8_t Level(int position) const { return level[position]; }
+    bool ChipPowered() const { return powered; }
+    const ChipModel& Chip() const { return *chip; }
+    // The socket position of a chip pin.
+    int PositionOf(int pin) const { return pin + (24 - chip->Pins()) / 2; }
+
+private:
+    std::unique_ptr<ChipModel> chip;
+    uint8_t level[25] = {};
+    bool powered = false;
+};
+
+class Ppi8255Card {
+public:
+    explicit Ppi8255Card(std::unique_ptr<ChipModel> chip);
+
+    // The 8255's registers: 0 port A, 1 port B, 2 port C, 3 control.
+    uint8_t Read(int reg);
+    void Write(int reg, uint8_t value);
+    // The 8255's RESET line: every port input.
+    void Reset();
+
+    uint8_t DriveLatch(int group) const { return latch[group]; }   // group 0..2
+    uint8_t PortCLines() const;                                   // what port C puts out
+    uint8_t Sense(int group) const;
+    const VirtualSocket& Socket() const { return socket; }
+
+private:
+    uint8_t PortALines() const;
+    void PortCChanged();
+    void Settle();
+
+    VirtualSocket socket;
+    uint8_t mode = 0x9B;   // all ports input
+    uint8_t portA = 0, portB = 0, portC = 0;
+    uint8_t latch[3] = {0, 0, 0};
+};
+
+// A printer port with the 8255 card on it (or nothing: card == nullptr).
+// Registers: 0 data, 1 status, 2 control. Control value bits:
+//   bit 0 set -> A0 low, bit 1 set -> A1 low; (A1, A0) 00 port A, 01 port B,
+//   10 port C, 11 control register;
+//   bit 2 clear -> read strobe asserted, bit 3 set -> write strobe asserted;
+//   bit 5 set -> data register is input (reads the card's bus, not the latch).
+// The write strobe writes the data register into the addressed 8255 register
+// at the control write that asserts it (the address of that same value).
+// Both strobes asserted together is the card's start cycle: it resets the 8255.
+// The card's bus carries the addressed 8255 register while the read strobe
+// is asserted and reads FFh otherwise. Status with the card attached and
+// powered: 87h (BUSY and ERROR held low by the card: bit 7 set, bit 3 clear);
+// without a card 7Fh.
+class VirtualLptPort {
+public:
+    explicit VirtualLptPort(Ppi8255Card* card) : card(card) {}
+    uint8_t In(int reg);
+    void Out(int reg, uint8_t value);
+    uint8_t Control() const { return control; }
+
+private:
+    Ppi8255Card* card;
+    uint8_t data = 0;
+    uint8_t control = 0x04;
+};
+
+// The serial card's controller. One command byte in; true with the answer
+// when the command has one.
+//   00h-5Fh  level command: high nibble f, the low nibble drives channels
+//            4f+1 .. 4f+4 (bit 0 on the lowest); no answer.
+//   70h-72h  read channels 1-8, 9-16, 17-24: one byte, bit 0 lowest channel.
+//   others   ignored, no answer.
+// Identification: the firmware counts the level commands that arrive one
+// after another carrying the identification pattern (function codes 0 to 5
+// in order; the third character of IdentificationText on channels 1-8, the
+// second on 9-16, the first on 17-24). Once all six have arrived, and until
+// the next level command or any other byte, the read commands answer with the
+// text instead of the levels: 70h the first character, 71h the second, 72h
+// the third; 72h ends the identification. The level commands still set the
+// channels, so the card is a normal card all along. (A test step whose 24
+// drive levels equal the pattern therefore reads the text back.)
+class SerialCard {
+public:
+    explicit SerialCard(std::unique_ptr<ChipModel> chip);
+    bool Command(uint8_t byte, uint8_t& answer);
+
+    uint8_t Sense(int group) const;   // group 0..2, channels 8g+1..8g+8
+    bool Driver(int channel) const { return drive[channel] != 0; }
+    const VirtualSocket& Socket() const { return socket; }
+    static uint8_t PatternCommand(int function);   // 0..5
+
+private:
+    void Settle();
+
+    VirtualSocket socket;
+    uint8_t drive[25] = {};
+    int matched = 0;   // pattern commands received in a row, 6 = identification
+};

@@ -1,0 +1,33 @@
+// Chip models for the virtual tester card's socket. A model sees the levels
+// on its own pins (1..Pins()) and says which pins it drives and to what.
+// Sequential models remember the clock levels of the previous step, so a
+// rising edge is a step whose clock pin is 1 after a step where it was 0.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ChipPins {
+    uint8_t level[25] = {};   // by pin number, 1..24; index 0 unused
+    bool drive[25] = {};      // outputs only: the pin is driven with level[pin]
+};
+
+class ChipModel {
+public:
+    virtual ~ChipModel() = default;
+    virtual const char* Name() const = 0;
+    // Pin count; 0 for an empty socket (nothing is ever powered).
+    virtual int Pins() const = 0;
+    virtual int VccPin() const { return Pins(); }
+    virtual int GndPin() const { return Pins() / 2; }
+    // Supply just came on; in holds the pin levels at that moment.
+    virtual void PowerUp(const ChipPins& in) { (void)in; }
+    // One settled state of the inputs: fills out.drive / out.level.
+    virtual void Step(const ChipPins& in, ChipPins& out) = 0;
+};
+
+// The chip models known by name ("7400", ...), in the order --list shows them.
+const std::vector<std::string>& ChipModelNames();
+// A new model by name; "" or "empty" gives the empty socket; unknown: nullptr.
+std::unique_ptr<ChipModel> MakeChipModel(const std::string& name);

@@ -1,0 +1,142 @@
+#include "virtual/serial_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+uint64_t NowUs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void SleepUntilUs(uint64_t us) {
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(us / 1000000u);
+    ts.tv_nsec = static_cast<long>((us % 1000000u) * 1000u);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+VirtualSerialServer::VirtualSerialServer() {
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
+}
+
+VirtualSerialServer::~VirtualSerialServer() {
+    Stop();
+    for (Line& l : lines) {
+        CloseFd(l.master);
+        CloseFd(l.keeper);
+    }
+    CloseFd(wake[0]);
+    CloseFd(wake[1]);
+}
+
+bool VirtualSerialServer::AddLine(const std::string& chip, std::string& slavePath,
+                                  std::string& error) {
+    Line line;
+    line.card = std::make_unique<SerialCard>(MakeChipModel(chip));
+    line.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (line.master < 0 || grantpt(line.master) != 0 || unlockpt(line.master) != 0 ||
+        ptsname_r(line.master, name, sizeof name) != 0) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        CloseFd(line.master);
+        return false;
+    }
+    fcntl(line.master, F_SETFL, fcntl(line.master, F_GETFL) | O_NONBLOCK);
+    line.keeper = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (line.keeper < 0) {
+        error = std::string("cannot open ") + name + ": " + std::strerror(errno);
+        CloseFd(line.master);
+        return false;
+    }
+    termios t;
+    if (tcgetattr(line.keeper, &t) == 0) {
+        cfmakeraw(&t);
+        cfsetispeed(&t, B9600);
+        cfsetospeed(&t, B9600);
+        tcsetattr(line.keeper, TCSANOW, &t);
+    }
+    slavePath = name;
+    lines.push_back(std::move(line));
+    return true;
+}
+
+void VirtualSerialServer::Start() {
+    if (thread.joinable()) return;
+    thread = std::thread([this] { Serve(); });
+}
+
+void VirtualSerialServer::Stop() {
+    if (!thread.joinable()) return;
+    RequestStop();
+    thread.join();
+    // drain the wake byte(s) so a later Serve runs again
+    char buf[16];
+    while (wake[0] >= 0 && read(wake[0], buf, sizeof buf) > 0) {
+    }
+}
+
+void VirtualSerialServer::RequestStop() {
+    if (wake[1] >= 0) {
+        char b = 1;
+        ssize_t r = write(wake[1], &b, 1);
+        (void)r;
+    }
+}
+
+void VirtualSerialServer::PaceUntil(uint64_t& slot) {
+    uint64_t now = NowUs();
+    slot = (slot > now ? slot : now) + kLineByteMicros;
+    SleepUntilUs(slot);
+}
+
+void VirtualSerialServer::Serve() {
+    std::vector<pollfd> fds(lines.size() + 1);
+    for (;;) {
+        fds[0] = {wake[0], POLLIN, 0};
+        for (size_t i = 0; i < lines.size(); ++i) fds[i + 1] = {lines[i].master, POLLIN, 0};
+        int n = poll(fds.data(), fds.size(), -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents) return;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            short ev = fds[i + 1].revents;
+            if (!(ev & POLLIN)) {
+                if (ev & (POLLERR | POLLHUP | POLLNVAL)) usleep(10000);   // no spinning
+                continue;
+            }
+            Line& l = lines[i];
+            uint8_t buf[256];
+            ssize_t got = read(l.master, buf, sizeof buf);
+            for (ssize_t k = 0; k < got; ++k) {
+                if (lineRate) PaceUntil(l.rxSlot);
+                uint8_t answer;
+                if (!l.card->Command(buf[k], answer)) continue;
+                if (lineRate) PaceUntil(l.txSlot);
+                // A full input queue on the program's side loses the byte, as
+                // an overrun would.
+                ssize_t w = write(l.master, &answer, 1);
+                (void)w;
+            }
+        }
+    }
+}

@@ -1,0 +1,52 @@
+// The serial card's controller on pseudo-terminals: each line is a pty whose
+// slave side the program opens as its COM device, while the firmware
+// (SerialCard::Command) answers on the master side. The server holds a slave
+// descriptor of its own, set raw, so the line stays up while the program has
+// it closed and nothing is echoed before the program sets its own mode.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "virtual/card.h"
+
+class VirtualSerialServer {
+public:
+    VirtualSerialServer();
+    ~VirtualSerialServer();
+    VirtualSerialServer(const VirtualSerialServer&) = delete;
+    VirtualSerialServer& operator=(const VirtualSerialServer&) = delete;
+
+    // A new line with its own card; false with error text when no pty could be made.
+    bool AddLine(const std::string& chip, std::string& slavePath, std::string& error);
+    // Pace every byte in each direction as a 9600-baud line would (10 bits).
+    void SetLineRate(bool on) { lineRate = on; }
+
+    // Serves on a thread of its own until Stop.
+    void Start();
+    void Stop();
+    // Serves on the calling thread until Stop (or RequestStop from a signal handler).
+    void Serve();
+    // Async-signal-safe: ends Serve.
+    void RequestStop();
+
+private:
+    struct Line {
+        int master = -1;
+        int keeper = -1;   // the server's own slave descriptor
+        std::unique_ptr<SerialCard> card;
+        uint64_t rxSlot = 0, txSlot = 0;   // end of the last byte on each direction (us)
+    };
+    void PaceUntil(uint64_t& slot);
+
+    std::vector<Line> lines;
+    int wake[2] = {-1, -1};
+    bool lineRate = false;
+    std::thread thread;
+};
+
+// One byte at 9600 baud, 8N1: 10 bit times.
+constexpr unsigned kLineByteMicros = 1042;
