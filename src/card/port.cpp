@@ -8,12 +8,7 @@
 #include "platform/console.h"
 #include "screen/window.h"
 #include "shell/messages.h"
-#if __has_include("screen/editor.h")
 #include "screen/editor.h"
-#else
-void EditText(uint8_t col, uint8_t row, uint8_t width, uint8_t fg, uint8_t bg, bool& cancelled,
-              std::string& text);
-#endif
 #include "library/device.h"
 
 PortKind SelectedPort = Port::Lpt;
