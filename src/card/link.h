@@ -1,4 +1,58 @@
-// The serial link to the tester card.
+// The serial link to the tester card: one command byte per send, one answer
+// byte per receive, a ring of received bytes and the last exchange's error.
+//
+// There is no receive interrupt on Linux: the kernel collects what arrives on
+// the line, and PumpReceivedBytes moves it into ReceiveRing whenever the
+// program sends a byte or waits for one.
 #pragma once
+#include <cstdint>
+#include <string>
 
+// The 8250 register addresses of the selected UART (kept for the record; the
+// kernel's serial driver does the register work on Linux).
+struct UartRegisterSet {
+    uint16_t Thr = 0, Rbr = 0, Dll = 0, Dlm = 0, Ier = 0, Iir = 0, Lcr = 0, Mcr = 0, Lsr = 0;
+};
+extern UartRegisterSet UartRegisters;
+void SetUartRegisters(uint16_t base);
+
+constexpr unsigned ReceiveRingSize = 1024;
+struct ReceiveRingBuffer {
+    uint8_t Data[ReceiveRingSize];
+    uint16_t Head;   // the slot the next received byte goes into
+    uint16_t Tail;   // the slot SerialReceiveByte reads next
+};
+extern ReceiveRingBuffer ReceiveRing;
+
+namespace SerialError {
+constexpr uint8_t TimeOut = 2, HoldingNotEmpty = 4, ShiftNotEmpty = 8;
+}
+extern uint8_t SerialErrorFlags;     // the last exchange; 0 = fine
+extern std::string SerialErrorText;  // text of the last failed exchange
+extern uint32_t SavedLineVector;     // no interrupt vectors on Linux: stays at its start value
+extern bool CardLinkOpen;
+
+// How long the link waits, in the kernel's terms.
+constexpr unsigned ReceiveChecks = 100;            // checks of the ring per receive
+constexpr unsigned ReceiveCheckWaitMicros = 1000;  // kernel wait of one empty check
+constexpr unsigned TransmitWaitMicros = 65535;     // each of the two transmitter waits
+
+// Opens line (1 = COM1, anything else COM2) raw 8N1 at rate; false when the
+// rate is not one of 110, 150, ..., 9600 or the line does not open.
+bool SerialOpen(uint16_t rate, uint8_t line);
+void SerialClose(uint8_t line);
+void SerialSendByte(uint8_t value);
+// The oldest received byte, or a time-out with value left as it was.
+void SerialReceiveByte(uint8_t& value);
+// Puts one received byte into the ring; a full ring drops it with the overflow tone.
+void SerialReceiveHandler(uint8_t received);
+// Moves what the kernel has received on the open line into the ring, waiting
+// at most timeout_us for the first byte.
+void PumpReceivedBytes(unsigned timeout_us);
+void OverflowBeep();
+std::string SerialErrorTextFor(uint8_t flags);
+
+void OpenCardLink();
 void CloseCardLink();
+
+void ResetLinkState();

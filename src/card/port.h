@@ -1,15 +1,38 @@
-// Port selection and card detection.
+// Port selection and card detection: which way the tester card is attached,
+// the port addresses, the detection and the "Change HW Port" screen.
 #pragma once
 #include <cstdint>
+#include <string>
 
 using PortKind = uint8_t;
 namespace Port {
 constexpr PortKind Com1 = 0, Com2 = 1, Lpt = 2, Udp = 3;
 }
 
-extern PortKind SelectedPort;
+extern PortKind SelectedPort;      // the kind in use
+extern PortKind InitialisedPort;   // the kind InitCardPort last prepared
+// Address by kind: COM1 UART, COM2 UART, the parallel kind (constant), the user 8255 base.
 extern uint16_t PortAddressTable[4];
 
+// The parallel ports in search order.
+extern const uint16_t LptDataPorts[3];
+extern const uint16_t LptStatusPorts[3];
+extern const uint16_t LptControlPorts[3];
+extern uint8_t LptIndex;           // the parallel port the pin drive and sense use
+
+// Results of the last detection.
+extern bool CardFound;
+extern bool CardAnswered;
+extern bool PortBidirectional;
+
+// The hex text typed for the user-defined port, kept between visits.
+extern std::string UserPortText;
+
+void InitCardPort();
+void DetectCard();
+// Value of exactly four hex digits, most significant first.
+uint16_t ParseHexWord(const std::string& text);
 void ChangeHardwarePort();   // menu choice 8
 
+// Start-up values of the whole card interface (selection, link, channels).
 void ResetCardState();

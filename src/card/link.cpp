@@ -1,0 +1,173 @@
+#include "card/link.h"
+
+#include "card/port.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/serial.h"
+
+UartRegisterSet UartRegisters;
+ReceiveRingBuffer ReceiveRing;
+uint8_t SerialErrorFlags = 0;
+std::string SerialErrorText;
+uint32_t SavedLineVector = 0;
+bool CardLinkOpen = false;
+
+namespace {
+// The line SerialOpen opened, 0 when none is open.
+int OpenLine = 0;
+
+struct RateRow { uint16_t rate; uint16_t divisor; };
+// Divisors of the 1.8432 MHz UART clock; the kernel takes the rate itself.
+constexpr RateRow RateTable[] = {{110, 1047}, {150, 768}, {300, 384},  {600, 192},
+                                 {1200, 96},  {2400, 48}, {4800, 24},  {9600, 12}};
+
+bool RateAccepted(uint16_t rate) {
+    for (const RateRow& row : RateTable)
+        if (row.rate == rate) return true;
+    return false;
+}
+
+int LineNumber(uint8_t line) { return line == 1 ? 1 : 2; }
+
+uint16_t NextSlot(uint16_t slot) { return static_cast<uint16_t>((slot + 1) % ReceiveRingSize); }
+
+// Enough to take everything a line delivers between two pumps at 9600 baud
+// while keeping one pump bounded.
+constexpr size_t MaxPumpBytes = 2 * ReceiveRingSize;
+}  // namespace
+
+void SetUartRegisters(uint16_t base) {
+    UartRegisters.Thr = UartRegisters.Rbr = UartRegisters.Dll = base;
+    UartRegisters.Dlm = UartRegisters.Ier = static_cast<uint16_t>(base + 1);
+    UartRegisters.Iir = static_cast<uint16_t>(base + 2);
+    UartRegisters.Lcr = static_cast<uint16_t>(base + 3);
+    UartRegisters.Mcr = static_cast<uint16_t>(base + 4);
+    UartRegisters.Lsr = static_cast<uint16_t>(base + 5);
+}
+
+std::string SerialErrorTextFor(uint8_t flags) {
+    if (flags & SerialError::TimeOut) return "Device time-out error!";
+    if (flags & SerialError::HoldingNotEmpty) return "Tx Holding Register never empty";
+    return "Tx shift register never empty";
+}
+
+bool SerialOpen(uint16_t rate, uint8_t line) {
+    if (!RateAccepted(rate)) return false;
+    int n = LineNumber(line);
+    SerialPort& port = CurrentSerialPort();
+    if (OpenLine != 0 && OpenLine != n) {
+        // One line at a time, as the one receive ring allows.
+        port.Close(OpenLine);
+        OpenLine = 0;
+    }
+    if (port.IsOpen(n)) port.Close(n);
+    // Open drops whatever was pending on the line.
+    bool opened = port.Open(n, rate);
+    ReceiveRing.Head = ReceiveRing.Tail = 0;
+    OpenLine = opened ? n : 0;
+    return opened;
+}
+
+void SerialClose(uint8_t line) {
+    int n = LineNumber(line);
+    SerialPort& port = CurrentSerialPort();
+    if (port.IsOpen(n)) port.Close(n);
+    if (OpenLine == n) OpenLine = 0;
+}
+
+void OverflowBeep() {
+    Sound(3500);
+    Delay(400);
+    NoSound();
+    Sound(3500);
+    Delay(400);
+    NoSound();
+}
+
+void SerialReceiveHandler(uint8_t received) {
+    uint16_t next = NextSlot(ReceiveRing.Head);
+    if (next == ReceiveRing.Tail) {
+        OverflowBeep();
+        return;
+    }
+    ReceiveRing.Data[ReceiveRing.Head] = received;
+    ReceiveRing.Head = next;
+}
+
+void PumpReceivedBytes(unsigned timeout_us) {
+    if (OpenLine == 0) return;
+    SerialPort& port = CurrentSerialPort();
+    uint8_t buf[64];
+    size_t total = 0;
+    unsigned wait = timeout_us;
+    while (total < MaxPumpBytes) {
+        size_t got = port.Read(OpenLine, buf, sizeof buf, wait);
+        if (got == 0) break;
+        if (got > sizeof buf) got = sizeof buf;
+        for (size_t i = 0; i < got; ++i) SerialReceiveHandler(buf[i]);
+        total += got;
+        wait = 0;   // only the first read waits
+    }
+}
+
+void SerialSendByte(uint8_t value) {
+    // DTR and RTS were raised when the line was opened; there is no MCR to write.
+    PumpReceivedBytes(0);
+    SerialErrorFlags = 0;
+    SerialPort& port = CurrentSerialPort();
+    int line = OpenLine;
+    if (line == 0 || !port.WaitWritable(line, TransmitWaitMicros))
+        SerialErrorFlags += SerialError::HoldingNotEmpty;
+    if (line == 0 || !port.WaitDrained(line, TransmitWaitMicros))
+        SerialErrorFlags += SerialError::ShiftNotEmpty;
+    // A byte the kernel refuses to take is not sent either.
+    if (SerialErrorFlags == 0 && !port.Write(line, value)) SerialErrorFlags += SerialError::HoldingNotEmpty;
+    if (SerialErrorFlags != 0) SerialErrorText = SerialErrorTextFor(SerialErrorFlags);
+}
+
+// The receive wait: ReceiveChecks checks of the ring, each empty check
+// waiting up to ReceiveCheckWaitMicros in the kernel for bytes to arrive.
+// 100 x 1 ms gives a card about 100 ms to answer: a read command takes
+// about 1.04 ms to go out at 9600 baud, the answer as long to come back, and
+// a USB serial adapter may hold received bytes for up to its 16 ms latency
+// timer; a missing card costs about a tenth of a second per receive.
+void SerialReceiveByte(uint8_t& value) {
+    SerialErrorFlags = 0;
+    for (unsigned check = 0; check < ReceiveChecks; ++check) {
+        if (ReceiveRing.Tail == ReceiveRing.Head) PumpReceivedBytes(ReceiveCheckWaitMicros);
+        if (ReceiveRing.Tail != ReceiveRing.Head) {
+            value = ReceiveRing.Data[ReceiveRing.Tail];
+            ReceiveRing.Tail = NextSlot(ReceiveRing.Tail);
+            return;
+        }
+    }
+    SerialErrorFlags += SerialError::TimeOut;
+    SerialErrorText = SerialErrorTextFor(SerialErrorFlags);
+}
+
+void OpenCardLink() {
+    if (SelectedPort == Port::Com1)
+        SerialOpen(9600, 1);
+    else if (SelectedPort == Port::Com2)
+        SerialOpen(9600, 2);
+    CardLinkOpen = true;
+}
+
+void CloseCardLink() {
+    if (InitialisedPort == Port::Com1)
+        SerialClose(1);
+    else if (InitialisedPort == Port::Com2)
+        SerialClose(2);
+    CardLinkOpen = false;
+}
+
+void ResetLinkState() {
+    UartRegisters = UartRegisterSet{};
+    for (auto& b : ReceiveRing.Data) b = 0;
+    ReceiveRing.Head = ReceiveRing.Tail = 0;
+    SerialErrorFlags = 0;
+    SerialErrorText.clear();
+    SavedLineVector = 0;
+    CardLinkOpen = false;
+    OpenLine = 0;
+}

@@ -1,0 +1,238 @@
+// Card detection on every port kind, its port preparation and its reports.
+#include "card/contract.h"
+#include "card/link.h"
+#include "card/pins.h"
+#include "card/port.h"
+#include "card_fakes.h"
+#include "screen/window.h"
+#include "shell/menu.h"
+
+using Bytes = std::vector<uint8_t>;
+using Accesses = std::vector<PortAccess>;
+using Boxes = std::vector<ShownBox>;
+
+class DetectTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        // Something under the message area, to see that it comes back.
+        for (int row = 14; row <= 21; ++row) WriteAt(10, static_cast<uint8_t>(row), std::string(65, 'x'), 3, 1);
+        before = Screen();
+    }
+    void ExpectFlags(bool found, bool answered, bool bidirectional) {
+        EXPECT_EQ(CardFound, found);
+        EXPECT_EQ(CardAnswered, answered);
+        EXPECT_EQ(PortBidirectional, bidirectional);
+    }
+    void ExpectScreenRestored() { EXPECT_TRUE(Screen() == before) << "the message area was not restored"; }
+    std::vector<uint8_t> before;
+    LptModel lpt;
+};
+
+// The six level commands carrying "ZK8" (third character on channels 1-8)
+// and the three read commands.
+const Bytes IdentificationBytes = {0x08, 0x13, 0x2B, 0x34, 0x4A, 0x55, 0x70, 0x71, 0x72};
+
+TEST_F(DetectTest, IdentificationPatternFollowsTheContract) {
+    Bytes want;
+    const uint8_t chars[3] = {uint8_t(IdentificationText[2]), uint8_t(IdentificationText[1]),
+                              uint8_t(IdentificationText[0])};
+    for (int n = 0; n < 6; ++n)
+        want.push_back(static_cast<uint8_t>(n * 16 + ((n % 2) ? chars[n / 2] >> 4 : chars[n / 2] & 15)));
+    want.insert(want.end(), {0x70, 0x71, 0x72});
+    EXPECT_EQ(want, IdentificationBytes);
+}
+
+TEST_F(DetectTest, SerialCardFoundInAnyBiosSlotAndIdentified) {
+    for (int slot = 0; slot < 4; ++slot) {
+        ApplyStartupDefaults();
+        serial = FakeSerial{};
+        serial.answer = CardAnswers();
+        for (auto& p : BiosComPorts) p = 0;
+        BiosComPorts[slot] = 0x2F8;
+        BiosComPorts[(slot + 1) % 4] = 0x3E8;
+        SelectedPort = Port::Com2;
+        DetectCard();
+        ExpectFlags(true, true, false);
+        EXPECT_EQ(serial.log, std::vector<std::string>({"open 2 9600"})) << slot;
+        EXPECT_EQ(serial.written, IdentificationBytes);
+        EXPECT_TRUE(CardLinkOpen);
+        EXPECT_EQ(InitialisedPort, Port::Com2);
+        EXPECT_EQ(UartRegisters.Thr, 0x2F8);
+        EXPECT_EQ(UartRegisters.Lsr, 0x2FD);
+    }
+    EXPECT_TRUE(watcher.boxes.empty());
+    EXPECT_EQ(Beeps(), 0u);
+    ExpectScreenRestored();
+}
+
+TEST_F(DetectTest, SerialPortMissingFromTheBiosList) {
+    BiosComPorts[0] = 0x2F8;
+    SelectedPort = Port::Com1;
+    DetectCard();
+    ExpectFlags(false, false, false);
+    EXPECT_EQ(watcher.boxes, Boxes({Error("COM port not found!")}));
+    EXPECT_TRUE(serial.log.empty());
+    EXPECT_TRUE(serial.written.empty());
+    EXPECT_FALSE(CardLinkOpen);
+    ExpectScreenRestored();
+}
+
+TEST_F(DetectTest, SerialCardThatDoesNotIdentifyItself) {
+    const struct { const char* name; std::function<int(uint8_t)> answer; } cases[] = {
+        {"silent", nullptr},
+        {"wrong text", CardAnswers('Z', 'K', '9')},
+        {"characters in the wrong order", CardAnswers('8', 'K', 'Z')},
+        {"one answer lost", [](uint8_t b) { return b == 0x72 ? -1 : b == 0x70 ? 'Z' : 'K'; }},
+    };
+    for (const auto& c : cases) {
+        ApplyStartupDefaults();
+        serial = FakeSerial{};
+        serial.answer = c.answer;
+        watcher.boxes.clear();
+        BiosComPorts[0] = 0x3F8;
+        SelectedPort = Port::Com1;
+        DetectCard();
+        ExpectFlags(true, false, false);
+        EXPECT_EQ(watcher.boxes, Boxes({Message("Zelkomat card not connected on the COM port!")})) << c.name;
+        EXPECT_TRUE(CardLinkOpen) << "the link stays open";
+        EXPECT_EQ(serial.written, IdentificationBytes);
+    }
+    ExpectScreenRestored();
+}
+
+TEST_F(DetectTest, SecondDetectionOnAnOpenLinkDoesNotReopenIt) {
+    BiosComPorts[0] = 0x3F8;
+    serial.answer = CardAnswers();
+    SelectedPort = Port::Com1;
+    DetectCard();
+    DetectCard();
+    ExpectFlags(true, true, false);
+    EXPECT_EQ(serial.log, std::vector<std::string>({"open 1 9600"}));
+    EXPECT_EQ(serial.written.size(), 2 * IdentificationBytes.size());
+}
+
+TEST_F(DetectTest, ParallelWithoutAnyPortIsNotBidirectional) {
+    SelectedPort = Port::Lpt;
+    DetectCard();
+    ExpectFlags(false, false, false);
+    EXPECT_EQ(watcher.boxes, Boxes({Error("LPT port not a bidirectional port!")}));
+    // Only the three control registers were read.
+    EXPECT_EQ(bus.log, Accesses({In(0x3BE, 0xFF), In(0x37A, 0xFF), In(0x27A, 0xFF)}));
+    EXPECT_EQ(LptIndex, 2);
+    ExpectScreenRestored();
+}
+
+TEST_F(DetectTest, ParallelPortThatIsNotBidirectional) {
+    lpt.ports[1].exists = true;
+    lpt.Attach(bus);
+    SelectedPort = Port::Lpt;
+    DetectCard();
+    ExpectFlags(true, false, false);
+    EXPECT_EQ(watcher.boxes, Boxes({Error("LPT port not a bidirectional port!")}));
+    EXPECT_EQ(LptIndex, 2);
+}
+
+TEST_F(DetectTest, ParallelBidirectionalPortWithoutCard) {
+    lpt.ports[0].exists = lpt.ports[0].bidirectional = true;
+    lpt.ports[0].status = 0x88;   // ERROR line high
+    lpt.Attach(bus);
+    SelectedPort = Port::Lpt;
+    DetectCard();
+    ExpectFlags(true, false, true);
+    EXPECT_EQ(watcher.boxes, Boxes({Message("Zelkomat card not connected on the LPT port!")}));
+    EXPECT_EQ(LptIndex, 2);
+    EXPECT_EQ(InitialisedPort, Port::Lpt);
+}
+
+TEST_F(DetectTest, ParallelSearchSettlesOnTheSecondPortWhenOnlyItAnswers) {
+    lpt.ports[0].exists = lpt.ports[0].bidirectional = true;
+    lpt.ports[0].status = 0x00;   // BUSY high: no card
+    lpt.ports[1].exists = lpt.ports[1].bidirectional = true;
+    lpt.ports[1].status = 0x87;   // bit 7 set, bit 3 clear: the card
+    lpt.ports[2].exists = lpt.ports[2].bidirectional = true;
+    lpt.ports[2].status = 0x80;
+    lpt.Attach(bus);
+    SelectedPort = Port::Lpt;
+    DetectCard();
+    ExpectFlags(true, true, true);
+    EXPECT_EQ(LptIndex, 1);
+    EXPECT_TRUE(watcher.boxes.empty());
+    Accesses want = {
+        // 3BCh: exists, bidirectional, no card.
+        In(0x3BE, 0x0C), Out(0x3BC, 0x44), In(0x3BE, 0x0C), Out(0x3BE, 0x2C), In(0x3BC, 0xFF),
+        Out(0x3BE, 0x0C), In(0x3BD, 0x00),
+        // 378h: the card answers.
+        In(0x37A, 0x0C), Out(0x378, 0x44), In(0x37A, 0x0C), Out(0x37A, 0x2C), In(0x378, 0xFF),
+        Out(0x37A, 0x0C), In(0x379, 0x87),
+        // The port is prepared for the card; 278h is not looked at.
+        Out(0x37A, 0x08), Out(0x37A, 0x08), Out(0x37A, 0x04), Out(0x378, 0x82), Out(0x37A, 0x0C),
+        Out(0x37A, 0x04), Out(0x378, 0xFF), Out(0x37A, 0x0D), Out(0x37A, 0x05)};
+    EXPECT_EQ(bus.log, want);
+    // The status line still shows the table's entry of the parallel kind.
+    ShowStatusLine();
+    EXPECT_EQ(Text(25, 4, 28), "Hardware set to port : $0278");
+    // And the pins are driven on 378h.
+    bus.log.clear();
+    WritePins();
+    EXPECT_EQ(bus.log.front(), Out(0x378, 0x00));
+}
+
+TEST_F(DetectTest, BusCardAlwaysFoundAndCheckedWithTheTestByte) {
+    PortAddressTable[Port::Udp] = 0x300;
+    SelectedPort = Port::Udp;
+    DetectCard();   // nothing on the bus: reads FFh
+    ExpectFlags(true, false, false);
+    EXPECT_EQ(watcher.boxes, Boxes({Message("Zelkomat card not connected on the UDP port!")}));
+    EXPECT_EQ(bus.log, Accesses({Out(0x303, 0x82), Out(0x300, BusTestByte), In(0x301, 0xFF)}));
+    EXPECT_EQ(InitialisedPort, Port::Udp);
+    ExpectScreenRestored();
+
+    // A card that returns port A on port B answers.
+    uint8_t portA = 0;
+    bus.onOut = [&](uint16_t port, uint8_t v) { if (port == 0x300) portA = v; };
+    bus.model = [&](uint16_t port) -> uint8_t { return port == 0x301 ? portA : 0xFF; };
+    watcher.boxes.clear();
+    DetectCard();
+    ExpectFlags(true, true, false);
+    EXPECT_TRUE(watcher.boxes.empty());
+}
+
+TEST_F(DetectTest, FlagsAreClearedAtTheStartOfEveryDetection) {
+    BiosComPorts[0] = 0x3F8;
+    serial.answer = CardAnswers();
+    SelectedPort = Port::Com1;
+    DetectCard();
+    ExpectFlags(true, true, false);
+    SelectedPort = Port::Com2;
+    CloseCardLink();
+    DetectCard();
+    ExpectFlags(false, false, false);
+}
+
+TEST_F(DetectTest, ParseHexWord) {
+    const struct { const char* text; uint16_t value; } cases[] = {
+        {"0000", 0x0000}, {"0378", 0x0378}, {"00af", 0x00AF}, {"FFFF", 0xFFFF}, {"aBcD", 0xABCD}, {"1009", 0x1009}};
+    for (const auto& c : cases) EXPECT_EQ(ParseHexWord(c.text), c.value) << c.text;
+}
+
+TEST_F(DetectTest, StartUpValues) {
+    SelectedPort = InitialisedPort = Port::Com2;
+    PortAddressTable[Port::Udp] = 0x300;
+    CardFound = CardAnswered = PortBidirectional = true;
+    UserPortText = "0300";
+    LptIndex = 1;
+    ApplyStartupDefaults();
+    EXPECT_EQ(SelectedPort, Port::Lpt);
+    EXPECT_EQ(InitialisedPort, Port::Lpt);
+    EXPECT_EQ(PortAddressTable[0], 0x3F8);
+    EXPECT_EQ(PortAddressTable[1], 0x2F8);
+    EXPECT_EQ(PortAddressTable[2], 0x278);
+    EXPECT_EQ(PortAddressTable[3], 0x100);
+    ExpectFlags(false, false, false);
+    EXPECT_TRUE(UserPortText.empty());
+    EXPECT_EQ(LptIndex, 0);
+    // No port is touched at start.
+    EXPECT_TRUE(bus.log.empty());
+    EXPECT_TRUE(serial.log.empty());
+}

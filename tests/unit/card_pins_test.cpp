@@ -1,0 +1,171 @@
+// Driving and sensing the 24 channels: the serial commands, the parallel-port
+// strobe sequences and the bus 8255 accesses.
+#include "card/link.h"
+#include "card/pins.h"
+#include "card/port.h"
+#include "card_fakes.h"
+
+using Bytes = std::vector<uint8_t>;
+using Accesses = std::vector<PortAccess>;
+
+class PinsTest : public CardTest {
+protected:
+    void DriveChannels1And8() {
+        PinDrive[0] = 1;   // never reaches the card
+        PinDrive[1] = 1;
+        PinDrive[8] = 1;
+    }
+    void OpenSerial(PortKind kind) {
+        SelectedPort = kind;
+        ASSERT_TRUE(SerialOpen(9600, kind == Port::Com1 ? 1 : 2));
+    }
+    // One LptPpiWriteA / LptPpiWriteC on the port at 378h.
+    static void PpiWrite(std::vector<PortAccess>& v, uint8_t value, bool portA) {
+        v.push_back(Out(0x378, value));
+        v.push_back(Out(0x37A, portA ? 0x0F : 0x0D));
+        v.push_back(Out(0x37A, portA ? 0x07 : 0x05));
+    }
+};
+
+TEST_F(PinsTest, SerialWriteSendsSixLevelCommandsInOrder) {
+    for (PortKind kind : {Port::Com1, Port::Com2}) {
+        serial.written.clear();
+        OpenSerial(kind);
+        DriveChannels1And8();
+        WritePins();
+        EXPECT_EQ(serial.written, Bytes({0x01, 0x18, 0x20, 0x30, 0x40, 0x50})) << int(kind);
+    }
+}
+
+TEST_F(PinsTest, SerialWritePacksEveryNibbleLowChannelFirst) {
+    OpenSerial(Port::Com1);
+    for (int c = 1; c <= 24; ++c) PinDrive[c] = (c % 3 == 0) ? 1 : 0;   // 3, 6, 9, ... 24
+    WritePins();
+    // 1-4: ch3 -> 4; 5-8: ch6 -> 2; 9-12: ch9,12 -> 9; 13-16: ch15 -> 4;
+    // 17-20: ch18 -> 2; 21-24: ch21,24 -> 9.
+    EXPECT_EQ(serial.written, Bytes({0x04, 0x12, 0x29, 0x34, 0x42, 0x59}));
+}
+
+TEST_F(PinsTest, ParallelWriteLatchesThreeGroupsThroughPortA) {
+    SelectedPort = Port::Lpt;
+    LptIndex = 1;
+    DriveChannels1And8();
+    WritePins();
+    std::vector<PortAccess> want;
+    const uint8_t bytes[3] = {0x81, 0x00, 0x00};
+    for (int g = 0; g < 3; ++g) {
+        PpiWrite(want, bytes[g], true);
+        PpiWrite(want, static_cast<uint8_t>(0xF8 + g), false);
+        PpiWrite(want, 0xFF, false);
+    }
+    EXPECT_EQ(bus.log, want);
+}
+
+TEST_F(PinsTest, BusWriteGoesStraightToThe8255) {
+    SelectedPort = Port::Udp;
+    PortAddressTable[Port::Udp] = 0x300;
+    DriveChannels1And8();
+    PinDrive[24] = 1;
+    WritePins();
+    EXPECT_EQ(bus.log, Accesses({Out(0x300, 0x81), Out(0x302, 0xF8), Out(0x302, 0xFF),  //
+                                     Out(0x300, 0x00), Out(0x302, 0xF9), Out(0x302, 0xFF),  //
+                                     Out(0x300, 0x80), Out(0x302, 0xFA), Out(0x302, 0xFF)}));
+}
+
+TEST_F(PinsTest, SerialReadUnpacksTheThreeAnswers) {
+    OpenSerial(Port::Com2);
+    serial.answer = CardAnswers(0x01, 0x80, 0x00);
+    for (auto& p : PinSense) p = 1;
+    ReadPins();
+    EXPECT_EQ(serial.written, Bytes({0x70, 0x71, 0x72}));
+    for (int c = 1; c <= 24; ++c) EXPECT_EQ(PinSense[c], (c == 1 || c == 16) ? 1 : 0) << "channel " << c;
+}
+
+TEST_F(PinsTest, SerialReadLosingAnAnswerLeavesItsGroupLow) {
+    OpenSerial(Port::Com1);
+    serial.answer = [](uint8_t b) { return b == 0x71 ? -1 : 0xFF; };
+    ReadPins();
+    EXPECT_EQ(SerialErrorText, "Device time-out error!");
+    for (int c = 1; c <= 24; ++c) EXPECT_EQ(PinSense[c], (c >= 9 && c <= 16) ? 0 : 1) << "channel " << c;
+}
+
+TEST_F(PinsTest, ParallelReadSelectsEachGroupOntoPortB) {
+    SelectedPort = Port::Lpt;
+    LptIndex = 1;
+    bus.scripted[0x378] = {0x01, 0x80, 0x00};
+    ReadPins();
+    std::vector<PortAccess> want;
+    const uint8_t answers[3] = {0x01, 0x80, 0x00};
+    for (int g = 0; g < 3; ++g) {
+        PpiWrite(want, static_cast<uint8_t>(0xFB + g), false);
+        want.push_back(Out(0x37A, 0x22));
+        want.push_back(In(0x378, answers[g]));
+        want.push_back(Out(0x37A, 0x06));
+        PpiWrite(want, 0xFF, false);
+    }
+    EXPECT_EQ(bus.log, want);
+    for (int c = 1; c <= 24; ++c) EXPECT_EQ(PinSense[c], (c == 1 || c == 16) ? 1 : 0) << "channel " << c;
+}
+
+TEST_F(PinsTest, BusReadSelectsEachGroupOntoPortB) {
+    SelectedPort = Port::Udp;
+    PortAddressTable[Port::Udp] = 0x300;
+    bus.scripted[0x301] = {0x01, 0x80, 0x00};
+    ReadPins();
+    EXPECT_EQ(bus.log, Accesses({Out(0x302, 0xFB), In(0x301, 0x01), Out(0x302, 0xFF),  //
+                                     Out(0x302, 0xFC), In(0x301, 0x80), Out(0x302, 0xFF),  //
+                                     Out(0x302, 0xFD), In(0x301, 0x00), Out(0x302, 0xFF)}));
+    for (int c = 1; c <= 24; ++c) EXPECT_EQ(PinSense[c], (c == 1 || c == 16) ? 1 : 0) << "channel " << c;
+}
+
+TEST_F(PinsTest, PowerMaskIsAndedIntoEveryPortCValue) {
+    PowerMask = 0x7F;
+    // The bus card: port C is base+2.
+    SelectedPort = Port::Udp;
+    PortAddressTable[Port::Udp] = 0x300;
+    WritePins();
+    ReadPins();
+    std::vector<uint8_t> portC;
+    for (const auto& a : bus.log)
+        if (a.out && a.port == 0x302) portC.push_back(a.value);
+    EXPECT_EQ(portC, Bytes({0x78, 0x7F, 0x79, 0x7F, 0x7A, 0x7F, 0x7B, 0x7F, 0x7C, 0x7F, 0x7D, 0x7F}));
+
+    // The parallel card: port C values are what the data register carries before a 0Dh strobe.
+    bus.log.clear();
+    SelectedPort = Port::Lpt;
+    LptIndex = 0;
+    WritePins();
+    ReadPins();
+    portC.clear();
+    for (size_t i = 1; i < bus.log.size(); ++i)
+        if (bus.log[i] == Out(0x3BE, 0x0D) && bus.log[i - 1].out && bus.log[i - 1].port == 0x3BC)
+            portC.push_back(bus.log[i - 1].value);
+    EXPECT_EQ(portC, Bytes({0x78, 0x7F, 0x79, 0x7F, 0x7A, 0x7F, 0x7B, 0x7F, 0x7C, 0x7F, 0x7D, 0x7F}));
+}
+
+TEST_F(PinsTest, PpiHelpersUseThePortOfLptIndex) {
+    const struct { uint8_t index; uint16_t data, control; } cases[] = {
+        {0, 0x3BC, 0x3BE}, {1, 0x378, 0x37A}, {2, 0x278, 0x27A}};
+    for (const auto& c : cases) {
+        bus.log.clear();
+        LptIndex = c.index;
+        bus.scripted[c.data] = {0x5C};
+        LptPpiWriteA(0x12);
+        LptPpiWriteC(0x34);
+        EXPECT_EQ(LptPpiReadB(), 0x5C);
+        EXPECT_EQ(bus.log, Accesses({Out(c.data, 0x12), Out(c.control, 0x0F), Out(c.control, 0x07),  //
+                                         Out(c.data, 0x34), Out(c.control, 0x0D), Out(c.control, 0x05),  //
+                                         Out(c.control, 0x22), In(c.data, 0x5C), Out(c.control, 0x06)}));
+    }
+}
+
+TEST_F(PinsTest, StartUpValues) {
+    PowerMask = 0;
+    PinDrive[5] = PinSense[7] = 1;
+    ApplyStartupDefaults();
+    EXPECT_EQ(PowerMask, 0xFF);
+    for (int c = 0; c <= 24; ++c) {
+        EXPECT_EQ(PinDrive[c], 0);
+        EXPECT_EQ(PinSense[c], 0);
+    }
+}
