@@ -112,9 +112,12 @@ class ExplodeTest : public ScreenTest {
 protected:
     // Draws the explosion, noting at every pause the frame on the screen
     // (style 6 has one top-left and one bottom-right corner character).
-    std::vector<Rect> Explode(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, double pace = 0.05) {
+    std::vector<Rect> Explode(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, double pace = 0.05,
+                              uint8_t step = 1) {
         std::vector<Rect> frames;
         backend.onSleep = [&](uint64_t) {
+            // A window that never reaches its rectangle would grow for ever.
+            if (frames.size() > 100) throw std::runtime_error("the window never stops growing");
             std::vector<std::pair<int, int>> tl, br;
             for (int r = 1; r <= 25; ++r)
                 for (int c = 1; c <= 80; ++c) {
@@ -127,7 +130,7 @@ protected:
             if (tl.size() == 1 && br.size() == 1)
                 frames.push_back({tl[0].first, tl[0].second, br[0].first, br[0].second});
         };
-        ExplodeWindow(x1, y1, x2, y2, 6, 10, 4, 11, 1, 1, pace);
+        ExplodeWindow(x1, y1, x2, y2, 6, 10, 4, 11, 1, step, pace);
         backend.onSleep = nullptr;
         return frames;
     }
@@ -160,7 +163,7 @@ TEST_F(ExplodeTest, FullScreenFramesGrowFromTheCentre) {
     EXPECT_EQ(attr, 0x1B);
 }
 
-TEST_F(ExplodeTest, LeftEdgeThatWrapsBelowZeroIsClamped) {
+TEST_F(ExplodeTest, EdgesThatWrapBelowZeroAreClamped) {
     // From (1,1) the left edge goes 17, 14, ..., 2 and then wraps round to 255.
     std::vector<Rect> frames = Explode(1, 1, 33, 9);
     std::vector<Rect> expected = {{17, 5, 18, 6}, {14, 4, 21, 7}, {11, 3, 24, 8},
@@ -168,6 +171,14 @@ TEST_F(ExplodeTest, LeftEdgeThatWrapsBelowZeroIsClamped) {
     EXPECT_EQ(frames, expected);
     EXPECT_EQ(Ch(1, 1), 0xC9);
     EXPECT_EQ(Ch(33, 9), 0xBC);
+
+    // With Step 2 the top edge goes 5, 3, 1 and then wraps round to 255.
+    for (auto& b : VideoBuffer) b = 0;
+    frames = Explode(1, 1, 33, 10, 0.05, 2);
+    expected = {{17, 5, 18, 6}, {13, 3, 22, 8}, {9, 1, 26, 10}, {5, 1, 30, 10}};
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(Ch(1, 1), 0xC9);
+    EXPECT_EQ(Ch(33, 10), 0xBC);
 }
 
 TEST_F(ExplodeTest, PauseIsPaceTimesHundredMillisecondsRounded) {
@@ -184,6 +195,7 @@ TEST_F(ExplodeTest, PauseIsPaceTimesHundredMillisecondsRounded) {
         std::vector<uint64_t> expected = c.micros ? std::vector<uint64_t>(4, c.micros) : std::vector<uint64_t>{};
         EXPECT_EQ(backend.sleeps, expected);
         if (c.micros) {
+            ASSERT_EQ(frames.size(), 4u);
             EXPECT_EQ(frames.back(), (Rect{11, 5, 30, 12}));
         }
     }
