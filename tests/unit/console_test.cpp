@@ -19,6 +19,8 @@ TEST_F(ConsoleTest, TextColorAndTextBackground) {
         {0x0B, false, 1, 0x1B},
         {0x8F, false, 9, 0x9F},     // background: low three bits only
         {0x8F, false, 15, 0xFF},
+        {0x0F, false, 9, 0x1F},     // never sets the blink bit
+        {0x0A, false, 14, 0x6A},
         {0xFF, false, 0, 0x8F},     // keeps foreground and blink
     };
     for (const Case& c : cases) {
