@@ -9,10 +9,12 @@
 
 #include "card/port.h"
 #include "library/device.h"
+#include "library/flows.h"
 #include "screen/window.h"
 #include "shell/menu.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
+#include "test/modes.h"
 #include "test_support.h"
 
 namespace {
@@ -416,6 +418,12 @@ TEST_F(MenuTest, WholeProgramFromStartToQuit) {
         EXPECT_EQ(Beeps(), mono ? 2u : 1u);
         ExpectFarewellScreen();
     }
+}
+
+TEST_F(MenuTest, ItemsRunTheirFlows) {
+    const MenuFlow flows[8] = {CreateDevice, LoadDevice, EditDevice,     DebugTest,
+                               RunTest,      AutoDetect, ContinuousTest, ChangeHardwarePort};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(DefaultMenuFlows[i], flows[i]) << "item " << i + 1;
 }
 
 TEST_F(MenuTest, StartupDefaultsPutTheMenuBack) {
