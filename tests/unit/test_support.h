@@ -22,7 +22,7 @@ class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char cwd[PATH_MAX];
-        savedCwd = getcwd(cwd, sizeof cwd) ? cwd : "";
+        if (savedCwd.empty()) savedCwd = getcwd(cwd, sizeof cwd) ? cwd : "";   // the first SetUp's
         SetBackend(&backend);
         backend.Reset();
         ClearKeyQueue();
