@@ -347,7 +347,7 @@ TEST_F(MenuTest, QuitDialogYesGoesToTheProgramDirectoryAndEndsTheLoop) {
     } cases[] = {
         {temp + "/", temp, 0},
         {"/", "/", 0},
-        {temp + "/missing/", "", 2},   // the change fails: stored, not shown
+        {temp + "/missing/", "", 3},   // path not found: stored, not shown
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.programDir);
