@@ -28,6 +28,8 @@
 class RecordingBackend : public HeadlessBackend {
 public:
     void Sleep(uint64_t micros) override {
+        if (micros >= 100000)
+            pauses.push_back({micros, std::vector<uint8_t>(VideoBuffer, VideoBuffer + ScreenCols * ScreenRows * 2)});
         if (micros == 1000000) {
             std::string kind;
             if (RowText(34, 15, 13) == " # MESSAGE # ") kind = "MESSAGE: ";
@@ -66,6 +68,8 @@ public:
     std::vector<std::string> groups;   // key bytes, one group per key wait
     std::vector<std::string> boxes;
     std::vector<std::vector<uint8_t>> keyWaits;
+    struct Pause { uint64_t micros; std::vector<uint8_t> screen; };
+    std::vector<Pause> pauses;   // pauses of 100 ms or more, with the screen
 };
 
 // A screen copy and questions about its cells.
