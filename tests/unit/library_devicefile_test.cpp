@@ -1,0 +1,506 @@
+// Device data files: the exact bytes written, the round trip, what the reader
+// refuses and what it keeps, saving that never loses the old file, the save
+// question.
+#include <functional>
+
+#include "library/devicefile.h"
+#include "library_support.h"
+#include "shell/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string NotValidBox = "MESSAGE: Not a valid IC device data file !";
+const std::string CorruptBox = "MESSAGE: IC device data file corrupt !";
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+// A 14-pin device with inputs on pins 1 and 2, an output on pin 3, Gnd on 7,
+// Vcc on 14, the rest unused; 3 columns and 2 steps.
+void LoadExampleDevice() {
+    Device.PinCount = 14;
+    Device.InputCount = 2;
+    Device.OutputCount = 1;
+    Device.PlusClockCount = 0;
+    Device.MinusClockCount = 0;
+    Device.ColumnCount = 3;
+    const PinFunction codes[15] = {0, 1, 1, 2, 7, 7, 7, 6, 7, 7, 7, 7, 7, 7, 5};
+    for (int p = 0; p <= 14; ++p) Device.PinFunctions[p] = codes[p];
+    Device.VccPin = 14;
+    Device.GndPin = 7;
+    Device.StepCount = 2;
+    const int16_t cells[2][3] = {{1, 2, 0}, {2, 2, 1}};
+    for (int s = 1; s <= 2; ++s)
+        for (int c = 1; c <= 3; ++c) Device.Vectors[c][s] = cells[s - 1][c - 1];
+    Device.CompatibleTypes[1] = "7400";
+    Device.CompatibleTypes[2] = "74LS00";
+    Device.Description = "Quad 2-input NAND";
+}
+
+std::vector<std::string> ExampleLines() {
+    return {"*** KORVADEL DEVICE FILE",
+            "#",
+            "#",
+            "*** PIN COUNT",
+            "14", "2", "1", "0", "0", "3",
+            "*** PIN TYPES",
+            "1", "1", "2", "7", "7", "7", "6", "7", "7", "7", "7", "7", "7", "5",
+            "*** TEST DATA",
+            "2",
+            "1  2  0  ",
+            "2  2  1  ",
+            "*** END",
+            "*** IC COMPATIBLE TYPES",
+            "7400", "74LS00", "", "", "", "", "",
+            "*** DESCRIPTION",
+            "Quad 2-input NAND",
+            "*** COPYRIGHT",
+            "Written by zelkomat, the logic IC tester",
+            "This device description may be copied freely"};
+}
+
+// Line numbers (from 0) in the example file.
+constexpr int PinCountLine = 4, InputCountLine = 5, PlusClockLine = 7, ColumnCountLine = 9,
+              PinTypesHeader = 10, FirstPinLine = 11, TestDataHeader = 25, FirstRowLine = 27,
+              EndLine = 29, TypesHeader = 30, FirstTypeLine = 31, DescriptionHeader = 38,
+              DescriptionLine = 39, CopyrightHeader = 40;
+
+std::vector<std::string> Replaced(std::vector<std::string> lines, int at, std::string text) {
+    lines.at(at) = std::move(text);
+    return lines;
+}
+std::vector<std::string> Erased(std::vector<std::string> lines, int at) {
+    lines.erase(lines.begin() + at);
+    return lines;
+}
+std::vector<std::string> Cut(std::vector<std::string> lines, int keep) {
+    lines.resize(keep);
+    return lines;
+}
+
+// Junk bytes of every value, the same on every run.
+std::string Junk(size_t n, uint32_t seed) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s += static_cast<char>(seed >> 24);
+    }
+    return s;
+}
+
+void FreshRecord() {
+    Device = DeviceRecord{};
+    DeviceLoaded = false;
+    ProcessCancelled = false;
+    Device.Description = "KEEP";
+}
+
+}  // namespace
+
+class DeviceFileTest : public LibraryTest {
+protected:
+    std::string LibFile(const std::string& name) const { return Lib() + "/" + name; }
+    void Read(std::string_view bytes) {
+        MakeLib();
+        Put(LibFile("T.CHP"), bytes);
+        rec.boxes.clear();
+        ReadDeviceFile("T.CHP");
+    }
+};
+
+// ---- Writing ----
+
+TEST_F(DeviceFileTest, WriterProducesTheExactBytes) {
+    LoadExampleDevice();
+    WriteDeviceFile("7400.CHP");
+    EXPECT_FALSE(ProcessCancelled);
+    EXPECT_EQ(IoStatus, 0);
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_EQ(Get(LibFile("7400.CHP")), Join(ExampleLines()));
+    EXPECT_EQ(Names(Lib()), std::vector<std::string>{"7400.CHP"});
+    EXPECT_EQ(fs::current_path(), fs::path(Lib()));
+}
+
+TEST_F(DeviceFileTest, EmptyRowsForNoColumnsAndNoRowsForNoSteps) {
+    LoadExampleDevice();
+    Device.ColumnCount = 0;
+    Device.InputCount = Device.OutputCount = 0;
+    Device.StepCount = 3;
+    WriteDeviceFile("A.CHP");
+    EXPECT_NE(Get(LibFile("A.CHP")).find("*** TEST DATA\r\n3\r\n\r\n\r\n\r\n*** END\r\n"), std::string::npos);
+    Device.StepCount = 0;
+    WriteDeviceFile("B.CHP");
+    EXPECT_NE(Get(LibFile("B.CHP")).find("*** TEST DATA\r\n0\r\n*** END\r\n"), std::string::npos);
+
+    for (const char* name : {"A.CHP", "B.CHP"}) {
+        FreshRecord();
+        ReadDeviceFile(name);
+        EXPECT_TRUE(DeviceLoaded) << name;
+        EXPECT_EQ(Device.ColumnCount, 0) << name;
+        EXPECT_EQ(Device.PinCount, 14) << name;
+        EXPECT_EQ(Device.Description, "Quad 2-input NAND") << name;
+    }
+    EXPECT_EQ(Device.StepCount, 0);
+}
+
+TEST_F(DeviceFileTest, RoundTripRestoresEveryStoredField) {
+    Device.PinCount = 24;
+    Device.PlusClockCount = 4;
+    Device.MinusClockCount = 4;
+    Device.InputCount = 8;
+    Device.OutputCount = 8;
+    Device.ColumnCount = 24;
+    Device.StepCount = 255;
+    for (int p = 1; p <= 24; ++p) Device.PinFunctions[p] = static_cast<PinFunction>(p % 8);
+    uint32_t seed = 7;
+    for (int c = 1; c <= 24; ++c)
+        for (int s = 1; s <= 255; ++s) {
+            seed = seed * 1103515245u + 12345u;
+            Device.Vectors[c][s] = static_cast<int16_t>(seed >> 16);
+        }
+    Device.Vectors[1][1] = -32768;
+    Device.Vectors[2][1] = 32767;
+    const std::string types[8] = {"", "74HC00", "A B C", "", "1234567890", "\x80\xE1", "x", ""};
+    for (int i = 1; i <= 7; ++i) Device.CompatibleTypes[i] = types[i];
+    Device.Description = std::string(79, 'D');
+    Device.Description[0] = '\xB0';
+    Device.VccPin = 24;
+    Device.GndPin = 12;
+    const DeviceRecord saved = Device;
+
+    WriteDeviceFile("RT.CHP");
+    ASSERT_FALSE(ProcessCancelled);
+    FreshRecord();
+    ReadDeviceFile("RT.CHP");
+    EXPECT_TRUE(DeviceLoaded);
+    EXPECT_FALSE(ProcessCancelled);
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_EQ(Device.PinCount, saved.PinCount);
+    EXPECT_EQ(Device.InputCount, saved.InputCount);
+    EXPECT_EQ(Device.OutputCount, saved.OutputCount);
+    EXPECT_EQ(Device.PlusClockCount, saved.PlusClockCount);
+    EXPECT_EQ(Device.MinusClockCount, saved.MinusClockCount);
+    EXPECT_EQ(Device.ColumnCount, saved.ColumnCount);
+    EXPECT_EQ(Device.StepCount, saved.StepCount);
+    for (int p = 0; p <= 24; ++p) EXPECT_EQ(Device.PinFunctions[p], saved.PinFunctions[p]) << p;
+    for (int c = 0; c <= 24; ++c)
+        for (int s = 0; s <= 255; ++s) ASSERT_EQ(Device.Vectors[c][s], saved.Vectors[c][s]) << c << "," << s;
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(Device.CompatibleTypes[i], saved.CompatibleTypes[i]) << i;
+    EXPECT_EQ(Device.Description, saved.Description);
+    // Not part of the file.
+    EXPECT_EQ(Device.VccPin, 0);
+    EXPECT_EQ(Device.GndPin, 0);
+}
+
+TEST_F(DeviceFileTest, WriterCreatesTheLibraryDirectory) {
+    ASSERT_FALSE(fs::exists(Lib()));
+    LoadExampleDevice();
+    WriteDeviceFile("NEW.CHP");
+    EXPECT_FALSE(ProcessCancelled);
+    EXPECT_EQ(Get(LibFile("NEW.CHP")), Join(ExampleLines()));
+}
+
+TEST_F(DeviceFileTest, WriterReportsDirectoryAndFileFailures) {
+    struct Case { const char* what; std::function<void()> prepare; std::string name; std::string box; };
+    const Case cases[] = {
+        {"library path is a file", [&] { Put(root + "/LIB", "x"); }, "A.CHP", "ERROR: File access denied !"},
+        {"program directory missing", [&] { ProgramDir = root + "/NOPE/"; }, "A.CHP", "ERROR: Path not found !"},
+        {"name in a missing directory", [&] { MakeLib(); }, "NODIR/A.CHP", "ERROR: Path not found !"},
+        {"name of a directory", [&] { fs::create_directories(Lib() + "/D.CHP"); }, "D.CHP", "ERROR: File access denied !"},
+    };
+    for (const Case& c : cases) {
+        fs::current_path(root);
+        fs::remove_all(root + "/LIB");
+        ProgramDir = root + "/";
+        c.prepare();
+        rec.boxes.clear();
+        LoadExampleDevice();
+        WriteDeviceFile(c.name);
+        EXPECT_TRUE(ProcessCancelled) << c.what;
+        EXPECT_EQ(IoStatus, 0) << c.what;
+        EXPECT_EQ(rec.boxes, std::vector<std::string>{c.box}) << c.what;
+    }
+}
+
+TEST_F(DeviceFileTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+    MakeLib();
+    const std::string old = Join(ExampleLines()) + "old credits";
+    Put(LibFile("7400.CHP"), old);
+    LoadExampleDevice();
+    Device.StepCount = 200;   // a file far larger than the limit
+    {
+        FileSizeLimit limit(200);
+        WriteDeviceFile("7400.CHP");
+    }
+    EXPECT_TRUE(ProcessCancelled);
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"ERROR: Error writing disk drive !"});
+    EXPECT_EQ(Get(LibFile("7400.CHP")), old);
+    EXPECT_EQ(Names(Lib()), std::vector<std::string>{"7400.CHP"});
+
+    // A small file fails only when it is flushed at the close.
+    Device.StepCount = 2;
+    rec.boxes.clear();
+    {
+        FileSizeLimit limit(50);
+        WriteDeviceFile("7400.CHP");
+    }
+    EXPECT_TRUE(ProcessCancelled);
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"ERROR: Error writing disk drive !"});
+    EXPECT_EQ(Get(LibFile("7400.CHP")), old);
+    EXPECT_EQ(Names(Lib()), std::vector<std::string>{"7400.CHP"});
+
+    // Without the limit the same save replaces the file.
+    WriteDeviceFile("7400.CHP");
+    EXPECT_FALSE(ProcessCancelled);
+    EXPECT_EQ(Get(LibFile("7400.CHP")), Join(ExampleLines()));
+}
+
+TEST_F(DeviceFileTest, SavingOverALowerCaseNameReplacesThatFile) {
+    MakeLib();
+    Put(LibFile("7400.chp"), "old");
+    LoadExampleDevice();
+    WriteDeviceFile("7400.CHP");
+    EXPECT_EQ(Names(Lib()), std::vector<std::string>{"7400.chp"});
+    EXPECT_EQ(Get(LibFile("7400.chp")), Join(ExampleLines()));
+}
+
+// ---- Reading ----
+
+TEST_F(DeviceFileTest, ReaderTakesBackTheExampleAndLowerCaseNames) {
+    MakeLib();
+    Put(LibFile("7400.chp"), Join(ExampleLines()));
+    FreshRecord();
+    ReadDeviceFile("7400.CHP");
+    EXPECT_TRUE(DeviceLoaded);
+    EXPECT_FALSE(ProcessCancelled);
+    EXPECT_EQ(Device.PinCount, 14);
+    EXPECT_EQ(Device.PinFunctions[14], 5);
+    EXPECT_EQ(Device.Vectors[3][2], 1);
+    EXPECT_EQ(Device.CompatibleTypes[2], "74LS00");
+    EXPECT_EQ(Device.Description, "Quad 2-input NAND");
+    EXPECT_EQ(fs::current_path(), fs::path(Lib()));
+}
+
+struct ReadCase {
+    const char* what;
+    std::string bytes;
+    std::string box;   // empty: read completely
+    std::function<void()> check;
+};
+
+TEST_F(DeviceFileTest, ReaderRefusesBadFilesAndKeepsWhatItRead) {
+    const auto ex = ExampleLines();
+    auto untouched = [] {
+        EXPECT_EQ(Device.PinCount, 0);
+        EXPECT_EQ(Device.ColumnCount, 0);
+        EXPECT_EQ(Device.Description, "KEEP");
+    };
+    auto countsOnly = [] {
+        EXPECT_EQ(Device.PinCount, 14);
+        EXPECT_EQ(Device.ColumnCount, 3);
+        EXPECT_EQ(Device.PinFunctions[1], 0);
+    };
+    std::string longType = "74LS00ABCDEFGH";
+    std::string longDescription(90, 'x');
+    longDescription[78] = 'L';
+    const ReadCase cases[] = {
+        {"identification with a trailing blank", Join(Replaced(ex, 0, "*** KORVADEL DEVICE FILE ")), NotValidBox, untouched},
+        {"identification in small letters", Join(Replaced(ex, 0, "*** korvadel device file")), NotValidBox, untouched},
+        {"empty file", "", NotValidBox, untouched},
+        {"binary junk", Junk(600, 1), NotValidBox, untouched},
+        {"missing pin count header", Join(Erased(ex, 3)), NotValidBox, untouched},
+        {"pin count header in small letters", Join(Replaced(ex, 3, "*** Pin Count")), NotValidBox, untouched},
+        {"pin types header with a trailing blank", Join(Replaced(ex, PinTypesHeader, "*** PIN TYPES ")), NotValidBox, countsOnly},
+        {"missing test data header", Join(Erased(ex, TestDataHeader)), NotValidBox,
+         [] { EXPECT_EQ(Device.PinFunctions[14], 5); EXPECT_EQ(Device.StepCount, 0); }},
+        {"test data header replaced", Join(Replaced(ex, TestDataHeader, "*** TESTDATA")), NotValidBox,
+         [] { EXPECT_EQ(Device.PinFunctions[14], 5); EXPECT_EQ(Device.StepCount, 0); }},
+        {"cut in the middle of the test data", Join(Cut(ex, FirstRowLine)) + "1  2", NotValidBox,
+         [] {
+             EXPECT_EQ(Device.StepCount, 2);
+             EXPECT_EQ(Device.Vectors[1][1], 1);
+             EXPECT_EQ(Device.Vectors[2][1], 2);
+             EXPECT_EQ(Device.Vectors[3][2], 0);
+             EXPECT_EQ(Device.Description, "KEEP");
+         }},
+        {"cut in the pin types", Join(Cut(ex, FirstPinLine + 3)), NotValidBox,
+         [] { EXPECT_EQ(Device.PinFunctions[3], 2); EXPECT_EQ(Device.PinFunctions[4], 0); }},
+        {"cut in the compatible types", Join(Cut(ex, FirstTypeLine + 2)), NotValidBox,
+         [] { EXPECT_EQ(Device.CompatibleTypes[2], "74LS00"); EXPECT_EQ(Device.Description, "KEEP"); }},
+        {"cut before the credits", Join(Cut(ex, CopyrightHeader)), NotValidBox,
+         [] { EXPECT_EQ(Device.Description, "Quad 2-input NAND"); }},
+        {"credits header in small letters", Join(Replaced(ex, CopyrightHeader, "*** Copyright")), NotValidBox, nullptr},
+        {"pin code digit followed by a letter", Join(Replaced(ex, FirstPinLine + 1, "1A")), CorruptBox,
+         [] { EXPECT_EQ(Device.PinFunctions[1], 1); EXPECT_EQ(Device.PinFunctions[2], 0); EXPECT_EQ(Device.PinFunctions[3], 0); }},
+        {"count digit followed by a letter", Join(Replaced(ex, InputCountLine, "2b")), CorruptBox,
+         [] { EXPECT_EQ(Device.PinCount, 14); EXPECT_EQ(Device.InputCount, 0); EXPECT_EQ(Device.ColumnCount, 0); }},
+        {"cell digit followed by a letter", Join(Replaced(ex, FirstRowLine, "1  2  0x  ")), CorruptBox,
+         [] { EXPECT_EQ(Device.Vectors[2][1], 2); EXPECT_EQ(Device.Vectors[3][1], 0); EXPECT_EQ(Device.Vectors[1][2], 0); }},
+        {"pin count 25", Join(Replaced(ex, PinCountLine, "25")), CorruptBox, untouched},
+        {"pin count with low byte 25", Join(Replaced(ex, PinCountLine, "281")), CorruptBox, untouched},
+        {"pin count -1", Join(Replaced(ex, PinCountLine, "-1")), CorruptBox, untouched},
+        {"column count 25", Join(Replaced(ex, ColumnCountLine, "25")), CorruptBox,
+         [] { EXPECT_EQ(Device.PinCount, 14); EXPECT_EQ(Device.InputCount, 2); EXPECT_EQ(Device.ColumnCount, 0); }},
+        {"column count 255", Join(Replaced(ex, ColumnCountLine, "255")), CorruptBox,
+         [] { EXPECT_EQ(Device.ColumnCount, 0); }},
+        {"input count 30", Join(Replaced(ex, InputCountLine, "30")), CorruptBox,
+         [] { EXPECT_EQ(Device.PinCount, 14); EXPECT_EQ(Device.InputCount, 0); }},
+        {"clock count -1", Join(Replaced(ex, PlusClockLine, "-1")), CorruptBox,
+         [] { EXPECT_EQ(Device.PlusClockCount, 0); }},
+        {"junk after the identification", "*** KORVADEL DEVICE FILE\r\n" + Junk(2000, 5), NotValidBox, nullptr},
+        {"junk after the pin count header", Join(Cut(ex, 4)) + Junk(2000, 9), CorruptBox, nullptr},
+        // Read completely.
+        {"over-long compatible type", Join(Replaced(ex, FirstTypeLine + 1, longType)), "",
+         [] { EXPECT_EQ(Device.CompatibleTypes[2], "74LS00ABCD"); }},
+        {"over-long description", Join(Replaced(ex, DescriptionLine, longDescription)), "",
+         [&] { EXPECT_EQ(Device.Description, longDescription.substr(0, 79)); }},
+        {"bare line feeds", [&] { std::string s; for (auto& l : ex) s += l + "\n"; return s; }(), "",
+         [] { EXPECT_EQ(Device.Vectors[3][2], 1); EXPECT_EQ(Device.Description, "Quad 2-input NAND"); }},
+        {"hexadecimal and signed numbers", Join(Replaced(Replaced(ex, PinCountLine, "$0E"), FirstRowLine, "-$1  +2  $7fff  ")), "",
+         [] {
+             EXPECT_EQ(Device.PinCount, 14);
+             EXPECT_EQ(Device.Vectors[1][1], -1);
+             EXPECT_EQ(Device.Vectors[2][1], 2);
+             EXPECT_EQ(Device.Vectors[3][1], 32767);
+         }},
+        {"cells spread over lines, extra cells ignored",
+         Join(Replaced(Replaced(ex, FirstRowLine, "1\r\n  2\r\n0  9"), FirstRowLine + 1, "2 2 1 5 5 5")), "",
+         [] {
+             EXPECT_EQ(Device.Vectors[1][1], 1);
+             EXPECT_EQ(Device.Vectors[3][1], 0);
+             EXPECT_EQ(Device.Vectors[1][2], 2);
+             EXPECT_EQ(Device.Vectors[3][2], 1);
+         }},
+        {"text after a count on its line", Join(Replaced(ex, PinCountLine, "14 pins")), "",
+         [] { EXPECT_EQ(Device.PinCount, 14); }},
+        {"cells wrap to 16 bits", Join(Replaced(ex, FirstRowLine, "65537  -65535  $FFFFFFFF  ")), "",
+         [] { EXPECT_EQ(Device.Vectors[1][1], 1); EXPECT_EQ(Device.Vectors[2][1], 1); EXPECT_EQ(Device.Vectors[3][1], -1); }},
+        {"free lines with any text", Join(Replaced(Replaced(ex, 1, "anything 12"), 2, "")), "", nullptr},
+        {"pin code above 7 kept", Join(Replaced(ex, FirstPinLine + 3, "200")), "",
+         [] { EXPECT_EQ(Device.PinFunctions[4], 200); }},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshRecord();
+        Read(c.bytes);
+        if (c.box.empty()) {
+            EXPECT_TRUE(rec.boxes.empty());
+            EXPECT_TRUE(DeviceLoaded);
+            EXPECT_FALSE(ProcessCancelled);
+        } else {
+            EXPECT_EQ(rec.boxes, std::vector<std::string>{c.box});
+            EXPECT_FALSE(DeviceLoaded);
+            EXPECT_TRUE(ProcessCancelled);
+        }
+        if (c.check) c.check();
+    }
+}
+
+TEST_F(DeviceFileTest, OlderFilesEndingAfterEndAreAccepted) {
+    const auto ex = ExampleLines();
+    const std::string cases[] = {
+        Join(Cut(ex, EndLine + 1)),                       // ends after "*** END"
+        Join(Cut(ex, EndLine)) + "*** END",               // without the last line end
+        Join(Cut(ex, EndLine + 1)) + "\r\nanything",      // an empty line there
+        Join(Cut(ex, EndLine + 1)) + "\x1A" "junk",       // the end-of-file mark
+    };
+    for (const std::string& bytes : cases) {
+        FreshRecord();
+        for (int i = 1; i <= 7; ++i) Device.CompatibleTypes[i] = "OLD";
+        DeviceLoaded = false;
+        Read(bytes);
+        EXPECT_TRUE(rec.boxes.empty());
+        EXPECT_TRUE(DeviceLoaded);
+        EXPECT_FALSE(ProcessCancelled);
+        for (int i = 1; i <= 7; ++i) EXPECT_EQ(Device.CompatibleTypes[i], "");
+        EXPECT_EQ(Device.Description, "KEEP");
+        EXPECT_EQ(Device.Vectors[3][2], 1);
+    }
+    // Something else after "*** END" is not an older file.
+    Read(Join(Cut(ex, EndLine + 1)) + "garbage\r\n");
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{NotValidBox});
+}
+
+TEST_F(DeviceFileTest, AFailedReadKeepsTheLoadedFlagAsItWas) {
+    DeviceLoaded = true;
+    Read("nonsense");
+    EXPECT_TRUE(DeviceLoaded);
+    EXPECT_TRUE(ProcessCancelled);
+}
+
+TEST_F(DeviceFileTest, ReaderReportsMissingFilesAndDirectories) {
+    FreshRecord();
+    ReadDeviceFile("NONE.CHP");
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"ERROR: Path not found !"});
+    EXPECT_TRUE(ProcessCancelled);
+    EXPECT_FALSE(fs::exists(Lib()));   // the reader never creates it
+
+    MakeLib();
+    rec.boxes.clear();
+    ReadDeviceFile("NONE.CHP");
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"ERROR: NONE.CHP file not found !"});
+    EXPECT_TRUE(ProcessCancelled);
+    EXPECT_EQ(IoStatus, 0);
+    EXPECT_EQ(Device.Description, "KEEP");
+
+    fs::create_directory(Lib() + "/DIR.CHP");
+    rec.boxes.clear();
+    ReadDeviceFile("DIR.CHP");
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"ERROR: File access denied !"});
+}
+
+TEST_F(DeviceFileTest, ReaderMessagesUseTheMessageBox) {
+    Read("bad");
+    // The box stays on the screen: the caller restores what was beneath.
+    EXPECT_TRUE(Shows(34, 15, " # MESSAGE # ", 0xDF));
+    EXPECT_TRUE(Shows(20, 17, "Not a valid IC device data file !", 0x0B));
+    EXPECT_EQ(Bells(), 1u);
+}
+
+// ---- The save question ----
+
+TEST_F(DeviceFileTest, SaveQuestionWithYesWritesTheFile) {
+    LoadExampleDevice();
+    DeviceFileName = "7400.CHP";
+    Press(std::string("x") + Ext(Scan::F1) + "y");
+    AskSaveDeviceFile();
+    EXPECT_EQ(Bells(), 2u);   // the refused keys
+    EXPECT_EQ(LastKey, 'Y');
+    EXPECT_FALSE(ProcessCancelled);
+    EXPECT_TRUE(Shows(23, 22, "Save IC Device Data File [Y/N] ? Yes.", 0x7E));
+    EXPECT_TRUE(Shows(27, 23, "Saving IC Device Data File ...", 0x7E));
+    EXPECT_GE(rec.now, 1000000u);
+    EXPECT_EQ(Get(Lib() + "/7400.CHP"), Join(ExampleLines()));
+}
+
+TEST_F(DeviceFileTest, SaveQuestionWithNoOrEscWritesNothing) {
+    struct Case { std::string key; uint8_t last; std::string after; };
+    const Case cases[] = {{"n", 'N', "No."}, {"\x1b", 27, std::string(3, '\0')}};
+    for (const Case& c : cases) {
+        for (auto& b : VideoBuffer) b = 0;
+        LoadExampleDevice();
+        DeviceFileName = "7400.CHP";
+        Press(c.key);
+        AskSaveDeviceFile();
+        EXPECT_TRUE(ProcessCancelled);
+        EXPECT_EQ(LastKey, c.last);
+        EXPECT_EQ(Text(23, 22, 36), "Save IC Device Data File [Y/N] ? " + c.after);
+        EXPECT_EQ(Ch(27, 23), 0);
+        EXPECT_FALSE(fs::exists(Lib()));
+    }
+}
+
+TEST_F(DeviceFileTest, SaveQuestionLeavesCancelledSetWhenTheWriteFails) {
+    Put(root + "/LIB", "a file in the way");
+    LoadExampleDevice();
+    DeviceFileName = "7400.CHP";
+    Press("Y");
+    AskSaveDeviceFile();
+    EXPECT_TRUE(ProcessCancelled);
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"ERROR: File access denied !"});
+}

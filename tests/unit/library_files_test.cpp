@@ -1,0 +1,347 @@
+// The DOS-shaped file and directory services the library is built on.
+#include <cerrno>
+#include <filesystem>
+
+#include "library_support.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+using FilesTest = LibraryTest;
+
+TEST(DosCodes, ErrnoValuesGiveTheDosCodes) {
+    struct Case { int err; bool writing; uint8_t code; };
+    const Case cases[] = {
+        {0, false, 0},          {ENOENT, false, 2},   {ENOTDIR, false, 3},  {ENAMETOOLONG, false, 3},
+        {ELOOP, false, 3},      {EMFILE, false, 4},   {ENFILE, false, 4},   {EACCES, false, 5},
+        {EPERM, false, 5},      {EISDIR, false, 5},   {EEXIST, false, 5},   {ENOTEMPTY, false, 5},
+        {EBADF, false, 6},      {ENOMEM, false, 8},   {EXDEV, false, 17},   {EIO, false, 100},
+        {EIO, true, 101},       {ENOSPC, true, 101},  {EFBIG, true, 101},   {EDQUOT, true, 101},
+        {EROFS, true, 150},     {ENODEV, false, 152}, {ENXIO, false, 152},  {ENOMEDIUM, false, 152},
+        {EPROTO, false, 100},   {EPROTO, true, 101},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DosCodeFromErrno(c.err, c.writing), c.code) << "errno " << c.err << " writing " << c.writing;
+}
+
+TEST_F(FilesTest, DirectoryChangesGiveDosCodes) {
+    EXPECT_EQ(DosChDir(root + "/NODIR"), 3);
+    EXPECT_EQ(DosMkDir(root + "/NODIR/SUB"), 3);
+    EXPECT_EQ(DosMkDir(root + "/D"), 0);
+    EXPECT_EQ(DosMkDir(root + "/D"), 5);
+    EXPECT_EQ(DosChDir(root + "/D"), 0);
+    EXPECT_EQ(DosCurrentDir(), fs::canonical(root + "/D").string());
+}
+
+// ---- Lines ----
+
+TEST_F(FilesTest, LinesEndAtCrLfAtCrOrAtLfAndTheFileEndsAt1Ah) {
+    struct Case { std::string bytes; size_t max; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"AB\r\nCD\r\n", 255, {"AB", "CD", "", ""}},
+        {"AB\nCD", 255, {"AB", "CD", ""}},
+        {"AB\rCD\r\r\nEF", 255, {"AB", "CD", "", "EF", ""}},
+        {"AB\x1A" "CD\r\nEF\r\n", 255, {"AB", "", ""}},
+        {"\x1A" "AB", 255, {"", ""}},
+        {"ABCDEF\r\nGH\r\n", 3, {"ABC", "GH", ""}},
+        {"\r\n\r\nX", 255, {"", "", "X"}},
+        {std::string("A\0B\tC \r\n", 8), 255, {std::string("A\0B\tC ", 6)}},
+        {"", 255, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        Put("t.txt", c.bytes);
+        DosTextFile f;
+        ASSERT_EQ(DosOpenRead(f, "t.txt"), 0);
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            std::string line = "junk";
+            EXPECT_EQ(DosReadLine(f, line, c.max), 0);
+            EXPECT_EQ(line, c.lines[i]) << "line " << i << " of [" << c.bytes << "]";
+        }
+        EXPECT_EQ(DosCloseFile(f), 0);
+    }
+}
+
+// ---- Numbers ----
+
+TEST_F(FilesTest, NumbersReadAsDecimalOrDollarHexAfterBlanksAndLineEnds) {
+    struct Step { uint8_t code; int32_t value; };
+    struct Case { std::string bytes; std::vector<Step> steps; };
+    const Case cases[] = {
+        {"  12\r\n", {{0, 12}, {0, 0}}},
+        {"-7", {{0, -7}}},
+        {"+5", {{0, 5}}},
+        {"$1F $ff -$10", {{0, 31}, {0, 255}, {0, -16}}},
+        {"$FFFFFFFF", {{0, -1}}},
+        {"2147483647 -2147483648", {{0, 2147483647}, {0, INT32_MIN}}},
+        {"\t\x01\r\n\r\n 9", {{0, 9}}},
+        {"1 2\r\n3\n4\r5", {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 0}}},
+        {"\x1A" "5", {{0, 0}, {0, 0}}},
+        {"7\x1A" "5", {{0, 7}, {0, 0}}},
+        {"", {{0, 0}}},
+        {"0010", {{0, 10}}},
+        // Malformed: a digit followed by a letter, a sign or "$" alone, a
+        // value beyond 32 bits, characters in the wrong places.
+        {"1A", {{DosInvalidNumber, 0}}},
+        {"12x 5", {{DosInvalidNumber, 0}}},
+        {"-", {{DosInvalidNumber, 0}}},
+        {"$", {{DosInvalidNumber, 0}}},
+        {"1$", {{DosInvalidNumber, 0}}},
+        {"--1", {{DosInvalidNumber, 0}}},
+        {"$G", {{DosInvalidNumber, 0}}},
+        {"2147483648", {{DosInvalidNumber, 0}}},
+        {"-2147483649", {{DosInvalidNumber, 0}}},
+        {"$100000000", {{DosInvalidNumber, 0}}},
+        {"99999999999999999999999999", {{DosInvalidNumber, 0}}},
+        {"1.5", {{DosInvalidNumber, 0}}},
+    };
+    for (const Case& c : cases) {
+        Put("n.txt", c.bytes);
+        DosTextFile f;
+        ASSERT_EQ(DosOpenRead(f, "n.txt"), 0);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            int32_t v = 12345;
+            EXPECT_EQ(DosReadNumber(f, v), c.steps[i].code) << "number " << i << " of [" << c.bytes << "]";
+            EXPECT_EQ(v, c.steps[i].value) << "number " << i << " of [" << c.bytes << "]";
+        }
+        DosCloseFile(f);
+    }
+}
+
+TEST_F(FilesTest, AFailureStaysPendingUntilTakenAndBlocksFurtherReads) {
+    Put("n.txt", "1x\r\n5\r\nLINE\r\n");
+    DosTextFile f;
+    ASSERT_EQ(DosOpenRead(f, "n.txt"), 0);
+    int32_t v;
+    EXPECT_EQ(DosReadNumber(f, v), DosInvalidNumber);
+    std::string line = "old";
+    EXPECT_EQ(DosSkipLine(f), DosInvalidNumber);
+    EXPECT_EQ(DosReadNumber(f, v), DosInvalidNumber);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(DosIoResult(f), DosInvalidNumber);
+    EXPECT_EQ(DosIoResult(f), 0);
+    // Reading goes on after the run that failed.
+    EXPECT_EQ(DosSkipLine(f), 0);
+    EXPECT_EQ(DosReadNumber(f, v), 0);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(DosSkipLine(f), 0);
+    EXPECT_EQ(DosReadLine(f, line), 0);
+    EXPECT_EQ(line, "LINE");
+    EXPECT_EQ(DosCloseFile(f), 0);
+}
+
+TEST_F(FilesTest, ANumberLeavesTheRestOfItsLineForTheLineSkip) {
+    Put("n.txt", "5 junk 7\r\n6\r\n");
+    DosTextFile f;
+    ASSERT_EQ(DosOpenRead(f, "n.txt"), 0);
+    int32_t v;
+    EXPECT_EQ(DosReadNumber(f, v), 0);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(DosSkipLine(f), 0);
+    EXPECT_EQ(DosReadNumber(f, v), 0);
+    EXPECT_EQ(v, 6);
+    DosCloseFile(f);
+}
+
+TEST_F(FilesTest, AFileLongerThanTheBufferReadsWhole) {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += std::to_string(i) + "\r\n";
+    Put("big.txt", bytes);
+    DosTextFile f;
+    ASSERT_EQ(DosOpenRead(f, "big.txt"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        int32_t v = -1;
+        ASSERT_EQ(DosReadNumber(f, v), 0);
+        ASSERT_EQ(v, i);
+    }
+    DosCloseFile(f);
+}
+
+// ---- Opening ----
+
+TEST_F(FilesTest, OpeningGivesDosCodesAndFindsNamesWithoutRegardToCase) {
+    DosTextFile f;
+    EXPECT_EQ(DosOpenRead(f, "MISSING.CHP"), 2);
+    EXPECT_EQ(DosOpenRead(f, "NODIR/MISSING.CHP"), 3);
+    fs::create_directory("SUB");
+    EXPECT_EQ(DosOpenRead(f, "SUB"), 5);
+    EXPECT_EQ(DosOpenRead(f, ""), 2);
+    Put("7400.chp", "X\r\n");
+    ASSERT_EQ(DosOpenRead(f, "7400.CHP"), 0);
+    std::string line;
+    EXPECT_EQ(DosReadLine(f, line), 0);
+    EXPECT_EQ(line, "X");
+    EXPECT_EQ(DosCloseFile(f), 0);
+    EXPECT_EQ(DosCloseFile(f), 6);   // not open any more
+    EXPECT_EQ(DosReadLine(f, line), 6);
+}
+
+// ---- Writing ----
+
+TEST_F(FilesTest, AWrittenFileAppearsOnlyWhenClosed) {
+    DosTextFile f;
+    ASSERT_EQ(DosCreateFile(f, "NEW.CHP"), 0);
+    DosWriteLine(f, "ONE");
+    DosWriteText(f, "TWO");
+    EXPECT_EQ(DosIoResult(f), 0);
+    EXPECT_FALSE(fs::exists("NEW.CHP"));
+    EXPECT_EQ(DosCloseFile(f), 0);
+    EXPECT_EQ(Get("NEW.CHP"), "ONE\r\nTWO");
+    EXPECT_EQ(Names("."), std::vector<std::string>{"NEW.CHP"});
+}
+
+TEST_F(FilesTest, ReplacingKeepsTheNameOnDiskWhateverItsCase) {
+    Put("7400.chp", "OLD");
+    DosTextFile f;
+    ASSERT_EQ(DosCreateFile(f, "7400.CHP"), 0);
+    DosWriteText(f, "NEW");
+    EXPECT_EQ(DosCloseFile(f), 0);
+    EXPECT_EQ(Names("."), std::vector<std::string>{"7400.chp"});
+    EXPECT_EQ(Get("7400.chp"), "NEW");
+}
+
+TEST_F(FilesTest, DiscardingLeavesTheOldFileAndNoTemporaryFile) {
+    Put("A.CHP", "OLD");
+    DosTextFile f;
+    ASSERT_EQ(DosCreateFile(f, "A.CHP"), 0);
+    DosWriteText(f, std::string(10000, 'x'));
+    DosDiscardFile(f);
+    EXPECT_EQ(Get("A.CHP"), "OLD");
+    EXPECT_EQ(Names("."), std::vector<std::string>{"A.CHP"});
+}
+
+TEST_F(FilesTest, CreatingGivesDosCodes) {
+    DosTextFile f;
+    EXPECT_EQ(DosCreateFile(f, "NODIR/A.CHP"), 3);
+    fs::create_directory("SUB");
+    EXPECT_EQ(DosCreateFile(f, "SUB"), 5);
+    EXPECT_EQ(DosCreateFile(f, ""), 3);
+    DosWriteText(f, "X");
+    EXPECT_EQ(DosIoResult(f), 6);
+}
+
+TEST_F(FilesTest, AFailedWriteLeavesTheOldFileByteForByte) {
+    const std::string old = "OLD CONTENT\r\n" + std::string(300, 'o');
+    Put("A.CHP", old);
+    {
+        FileSizeLimit limit(100);
+        // Small: the failure comes with the flush at the close.
+        DosTextFile f;
+        ASSERT_EQ(DosCreateFile(f, "A.CHP"), 0);
+        DosWriteText(f, std::string(200, 'n'));
+        EXPECT_EQ(DosIoResult(f), 0);
+        EXPECT_EQ(DosCloseFile(f), 101);
+        // Large: the failure comes with a write; later writes do nothing.
+        ASSERT_EQ(DosCreateFile(f, "A.CHP"), 0);
+        DosWriteText(f, std::string(5000, 'n'));
+        DosWriteText(f, "more");
+        EXPECT_EQ(DosIoResult(f), 101);
+        DosDiscardFile(f);
+    }
+    EXPECT_EQ(Get("A.CHP"), old);
+    EXPECT_EQ(Names("."), std::vector<std::string>{"A.CHP"});
+}
+
+// ---- Directory search ----
+
+class FindTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        Put("7400.chp", std::string(100, 'a'));
+        Put("74LS00.CHP", std::string(2048, 'b'));
+        Put("b.txt", "");
+        Put(".hidden", "h");
+        fs::create_directory("SUB");
+        fs::create_directory(".hdir");
+        Put("SUB/IN.CHP", "x");
+    }
+    struct Found { std::string name; uint8_t attr; uint32_t size; };
+    static std::vector<Found> FindAll(const std::string& pattern, uint8_t mask, uint8_t* first = nullptr) {
+        std::vector<Found> all;
+        DosSearchRec rec;
+        uint8_t code = DosFindFirst(pattern, mask, rec);
+        if (first) *first = code;
+        bool any = code == 0;
+        while (code == 0) {
+            all.push_back({rec.Name, rec.Attr, rec.Size});
+            code = DosFindNext(rec);
+        }
+        if (any) {
+            EXPECT_EQ(code, DosNoMoreFiles);
+        }
+        return all;
+    }
+    static std::vector<std::string> NamesOf(const std::vector<Found>& found) {
+        std::vector<std::string> names;
+        for (auto& f : found) names.push_back(f.name);
+        return names;
+    }
+};
+
+TEST_F(FindTest, PatternsMatchWithoutRegardToCaseInNameOrder) {
+    struct Case { std::string pattern; uint8_t mask; std::vector<std::string> names; };
+    const Case cases[] = {
+        {"*.CHP", 0x3F, {"7400.chp", "74LS00.CHP"}},
+        {"*.chp", 0x3F, {"7400.chp", "74LS00.CHP"}},
+        {"7400.CHP", 0x3F, {"7400.chp"}},
+        {"?400.*", 0x3F, {"7400.chp"}},
+        {"74??00.CHP", 0x3F, {"74LS00.CHP"}},
+        {"74*", 0x3F, {"7400.chp", "74LS00.CHP"}},
+        {"*.*", 0xFF, {".", "..", ".hdir", ".hidden", "7400.chp", "74LS00.CHP", "b.txt", "SUB"}},
+        {"*", 0x00, {"7400.chp", "74LS00.CHP", "b.txt"}},
+        {"*", DosAttrDirectory, {".", "..", "7400.chp", "74LS00.CHP", "b.txt", "SUB"}},
+        {"*", DosAttrHidden, {".hidden", "7400.chp", "74LS00.CHP", "b.txt"}},
+        {"SUB", 0x3F, {"SUB"}},
+        {"SUB/*.CHP", 0x3F, {"IN.CHP"}},
+        {"sub/*.CHP", 0x3F, {}},   // the directory part is taken as it is (3)
+        {"*.XYZ", 0xFF, {}},
+        {"SUB/", 0xFF, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NamesOf(FindAll(c.pattern, c.mask)), c.names) << c.pattern;
+}
+
+TEST_F(FindTest, EntriesCarryAttributesFromTheirTypeAndSizesFromTheFile) {
+    auto all = FindAll("*.*", 0xFF);
+    ASSERT_EQ(all.size(), 8u);
+    struct Want { const char* name; uint8_t attr; uint32_t size; };
+    const Want want[] = {{".", 0x10, 0},        {"..", 0x10, 0},        {".hdir", 0x12, 0},
+                         {".hidden", 0x02, 1},  {"7400.chp", 0x00, 100}, {"74LS00.CHP", 0x00, 2048},
+                         {"b.txt", 0x00, 0},    {"SUB", 0x10, 0}};
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].name, want[i].name);
+        EXPECT_EQ(all[i].attr, want[i].attr) << want[i].name;
+        EXPECT_EQ(all[i].size, want[i].size) << want[i].name;
+    }
+}
+
+TEST_F(FindTest, MissingDirectoriesAndEmptyResultsGiveTheirCodes) {
+    uint8_t first = 0;
+    FindAll("NODIR/*.*", 0xFF, &first);
+    EXPECT_EQ(first, 3);
+    FindAll("*.XYZ", 0xFF, &first);
+    EXPECT_EQ(first, DosNoMoreFiles);
+    DosSearchRec rec;
+    EXPECT_EQ(DosFindNext(rec), DosNoMoreFiles);
+}
+
+TEST_F(FindTest, TwoSearchesRunSideBySide) {
+    DosSearchRec a, b;
+    ASSERT_EQ(DosFindFirst("*.CHP", 0x3F, a), 0);
+    ASSERT_EQ(DosFindFirst("*.TXT", 0x3F, b), 0);
+    EXPECT_EQ(b.Name, "b.txt");
+    ASSERT_EQ(DosFindNext(a), 0);
+    EXPECT_EQ(a.Name, "74LS00.CHP");
+    EXPECT_EQ(DosFindNext(b), DosNoMoreFiles);
+}
+
+TEST(DosNames, MatchingFollowsTheWildcards) {
+    struct Case { const char* pattern; const char* name; bool match; };
+    const Case cases[] = {
+        {"*.CHP", "7400.CHP", true},   {"*.CHP", "7400.chp", true},  {"*.CHP", "7400.CH", false},
+        {"*.CHP", "7400.CHPX", false}, {"*.*", "ABC", true},         {"*.*", ".", true},
+        {"*.*", "..", true},           {"ABC.*", "ABC", true},       {"ABC.*", "ABC.X", true},
+        {"ABC.*", "ABCD", false},      {"A?C", "ABC", true},         {"A?C", "AC", false},
+        {"*", "", true},               {"", "A", false},             {"*A*B", "XAYB", true},
+        {"*A*B", "XAYBC", false},      {"???", "AB", false},         {"*.CHP", ".CHP", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DosNameMatches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}

@@ -1,0 +1,170 @@
+// Fixture of the library tests: the headless platform with a record of the
+// message boxes shown and of the screen at every key wait, and a fresh
+// temporary program directory (ProgramDir) that is also the current one.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "library/device.h"
+#include "library/directory.h"
+#include "platform/video.h"
+#include "shell/startup.h"
+#include "test_support.h"
+
+// Records the text of every message or error box while it stays its second,
+// and a copy of the screen whenever the program waits for a key.
+class RecordingBackend : public HeadlessBackend {
+public:
+    void Sleep(uint64_t micros) override {
+        if (micros >= 100000)
+            pauses.push_back({micros, std::vector<uint8_t>(VideoBuffer, VideoBuffer + ScreenCols * ScreenRows * 2)});
+        if (micros == 1000000) {
+            std::string kind;
+            if (RowText(34, 15, 13) == " # MESSAGE # ") kind = "MESSAGE: ";
+            if (RowText(35, 15, 11) == " # ERROR # ") kind = "ERROR: ";
+            if (!kind.empty()) {
+                std::string text = Trimmed(RowText(20, 17, 46));
+                std::string more = Trimmed(RowText(16, 18, 50));
+                boxes.push_back(kind + text + more);
+            }
+        }
+        HeadlessBackend::Sleep(micros);
+    }
+    // A wait of ReadKey: the screen is recorded and the next group of keys
+    // arrives; with none left the headless backend reports the hang.
+    void PollInput(int timeout_ms) override {
+        if (timeout_ms >= 100 && KeyQueueSize() == 0) {
+            keyWaits.emplace_back(VideoBuffer, VideoBuffer + ScreenCols * ScreenRows * 2);
+            if (!groups.empty()) {
+                PushKeyBytes(groups.front());
+                groups.erase(groups.begin());
+                return;
+            }
+        }
+        HeadlessBackend::PollInput(timeout_ms);
+    }
+    static std::string RowText(int col, int row, int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) s += static_cast<char>(VideoBuffer[CellOffset(col + i, row)]);
+        return s;
+    }
+    static std::string Trimmed(std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+
+    std::vector<std::string> groups;   // key bytes, one group per key wait
+    std::vector<std::string> boxes;
+    std::vector<std::vector<uint8_t>> keyWaits;
+    struct Pause { uint64_t micros; std::vector<uint8_t> screen; };
+    std::vector<Pause> pauses;   // pauses of 100 ms or more, with the screen
+};
+
+// A screen copy and questions about its cells.
+struct ScreenShot {
+    std::vector<uint8_t> cells;
+    uint8_t Ch(int col, int row) const { return cells[CellOffset(col, row)]; }
+    uint8_t Attr(int col, int row) const { return cells[CellOffset(col, row) + 1]; }
+    std::string Text(int col, int row, int count) const {
+        std::string s;
+        for (int i = 0; i < count; ++i) s += static_cast<char>(Ch(col + i, row));
+        return s;
+    }
+    // Text at (col,row) with one attribute on every cell.
+    ::testing::AssertionResult Shows(int col, int row, std::string_view text, uint8_t attr) const {
+        for (size_t i = 0; i < text.size(); ++i) {
+            int c = col + static_cast<int>(i);
+            if (Ch(c, row) != static_cast<uint8_t>(text[i]) || Attr(c, row) != attr)
+                return ::testing::AssertionFailure()
+                       << "at (" << c << "," << row << ") expected '" << text[i] << "'/" << std::hex
+                       << int(attr) << " got '" << char(Ch(c, row)) << "'/" << int(Attr(c, row))
+                       << " row text: [" << Text(1, row, 80) << "]";
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// A file-size limit for this process while it lives (writes past it fail
+// with EFBIG instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+class LibraryTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        SetBackend(&rec);
+        rec.Reset();
+        char tmpl[] = "/tmp/zelkolib-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        oldDir = std::filesystem::current_path();
+        ProgramDir = root + "/";
+        std::filesystem::current_path(root);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(oldDir);
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        ListingScreenSave.reset();
+        PlatformTest::TearDown();
+    }
+
+    // Keys for the next key wait that finds no key waiting.
+    void Press(std::string_view bytes) { rec.groups.emplace_back(bytes); }
+    unsigned Bells() const { return static_cast<unsigned>(rec.beepTimes.size()); }
+    ScreenShot Screen() const { return {std::vector<uint8_t>(VideoBuffer, VideoBuffer + 4000)}; }
+    ScreenShot AtKeyWait(size_t i) const { return {rec.keyWaits.at(i)}; }
+
+    std::string Lib() const { return LibraryDir(); }
+    void MakeLib() const { std::filesystem::create_directories(Lib()); }
+    static void Put(const std::string& path, std::string_view bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::string Get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Names in a directory, sorted.
+    static std::vector<std::string> Names(const std::string& dir) {
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    RecordingBackend rec;
+    std::string root;
+    std::filesystem::path oldDir;
+};
