@@ -2,5 +2,4 @@
 #include "library/flows.h"
 
 void CreateDevice() {}
-void LoadDevice() {}
 void EditDevice() {}
