@@ -111,7 +111,7 @@ bool SetUpHardware(std::string& error) {
         chip = "";
     } else if (choice.rfind("virtual:", 0) == 0) {
         chip = choice.substr(8);
-        if (!MakeChipModel(chip)) {
+        if (chip.empty() || !MakeChipModel(chip)) {
             error = "unknown chip model \"" + chip + "\" in ZELKOMAT_CARD (known: " + KnownChips() + ")";
             return false;
         }
