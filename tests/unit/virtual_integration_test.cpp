@@ -9,6 +9,8 @@
 #include "card/pins.h"
 #include "card/port.h"
 #include "platform/hardware.h"
+#include "platform/ports.h"
+#include "virtual/serial_server.h"
 #include "test_support.h"
 
 namespace {
@@ -80,5 +82,44 @@ TEST_P(VirtualIntegrationTest, EmptySocketReadsBackEveryChannel) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, VirtualIntegrationTest,
                          ::testing::Values(Port::Com1, Port::Com2, Port::Lpt, Port::Udp));
+
+// Puts an environment variable back as it was when the scope ends.
+struct EnvRestore {
+    explicit EnvRestore(const char* name) : name(name) {
+        const char* v = getenv(name);
+        had = v != nullptr;
+        if (v) value = v;
+    }
+    ~EnvRestore() {
+        if (had) setenv(name, value.c_str(), 1);
+        else unsetenv(name);
+    }
+    const char* name;
+    bool had = false;
+    std::string value;
+};
+
+using VirtualComTest = PlatformTest;
+
+// Real-hardware mode with ZELKOMAT_COM1 naming the card's pseudo-terminal,
+// as with the zelkomat-card binary; the card paced like a 9600-baud line.
+TEST_F(VirtualComTest, NamedComDeviceReachesACardOnAPseudoTerminal) {
+    EnvRestore card("ZELKOMAT_CARD"), com1("ZELKOMAT_COM1");
+    VirtualSerialServer server;
+    std::string path, error;
+    ASSERT_TRUE(server.AddLine("7404", path, error)) << error;
+    server.SetLineRate(true);
+    server.Start();
+    unsetenv("ZELKOMAT_CARD");
+    setenv("ZELKOMAT_COM1", path.c_str(), 1);
+    ASSERT_TRUE(SetUpHardware(error)) << error;
+    EXPECT_EQ(BiosComPorts[0], 0x3F8);
+    SelectedPort = Port::Com1;
+    DetectCard();
+    EXPECT_TRUE(CardFound);
+    EXPECT_TRUE(CardAnswered);
+    CloseCardLink();
+    ShutDownHardware();
+}
 
 }  // namespace
