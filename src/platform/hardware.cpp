@@ -55,14 +55,30 @@ bool OpensAsTerminal(const std::string& device) {
     return tty;
 }
 
-void FillBiosComPorts() {
+const char* NamedComDevice(int slot) {
+    const char* name = slot == 0 ? "ZELKOMAT_COM1" : slot == 1 ? "ZELKOMAT_COM2" : nullptr;
+    const char* named = name ? std::getenv(name) : nullptr;
+    return named && *named ? named : nullptr;
+}
+
+void FillBiosComPorts(LinuxSerialPort& serial) {
     for (int slot = 0; slot < 4; ++slot) {
-        const char* name = slot == 0 ? "ZELKOMAT_COM1" : slot == 1 ? "ZELKOMAT_COM2" : nullptr;
-        const char* named = name ? std::getenv(name) : nullptr;
-        if (named && *named)
+        if (const char* named = NamedComDevice(slot))
             BiosComPorts[slot] = OpensAsTerminal(named) ? kComBase[slot] : 0;
         else
             BiosComPorts[slot] = KernelUartBase("/dev/ttyS" + std::to_string(slot));
+    }
+    // The program finds COM1 by the base 3F8h in any slot; the line it then
+    // opens is the device behind that base (where the kernel lists the UARTs
+    // in another order than ttyS0 = 3F8h, ttyS1 = 2F8h).
+    for (int line = 1; line <= 2; ++line) {
+        if (NamedComDevice(line - 1)) continue;
+        for (int slot = 0; slot < 4; ++slot) {
+            if (BiosComPorts[slot] == kComBase[line - 1] && !NamedComDevice(slot)) {
+                serial.SetDevice(line, "/dev/ttyS" + std::to_string(slot));
+                break;
+            }
+        }
     }
 }
 
@@ -101,7 +117,7 @@ bool SetUpHardware(std::string& error) {
     if (choice.empty()) {
         realBus = std::make_unique<LinuxPortBus>();
         serialPort = std::make_unique<LinuxSerialPort>();
-        FillBiosComPorts();
+        FillBiosComPorts(*serialPort);
         SetPortBus(realBus.get());
         SetSerialPort(serialPort.get());
         return true;
@@ -111,7 +127,7 @@ bool SetUpHardware(std::string& error) {
         chip = "";
     } else if (choice.rfind("virtual:", 0) == 0) {
         chip = choice.substr(8);
-        if (!MakeChipModel(chip)) {
+        if (chip.empty() || !MakeChipModel(chip)) {
             error = "unknown chip model \"" + chip + "\" in ZELKOMAT_CARD (known: " + KnownChips() + ")";
             return false;
         }

@@ -107,6 +107,9 @@ bool LinuxSerialPort::Open(int line, unsigned baud) {
 void LinuxSerialPort::Close(int line) {
     Line& l = lines[Index(line)];
     if (l.fd < 0) return;
+    // Whatever is still queued is dropped: with the old settings back (flow
+    // control perhaps) the close could otherwise wait for it.
+    tcflush(l.fd, TCIOFLUSH);
     tcsetattr(l.fd, TCSANOW, &l.saved);
     close(l.fd);
     l.fd = -1;

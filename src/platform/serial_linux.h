@@ -1,5 +1,6 @@
 // COM1 and COM2 on termios. Line n opens the device set for it: the one named
-// by ZELKOMAT_COMn, else /dev/ttyS(n-1).
+// by ZELKOMAT_COMn, else /dev/ttyS(n-1) (start-up picks the ttyS whose UART
+// the kernel reports at 3F8h / 2F8h when that is another one).
 #pragma once
 #include <termios.h>
 

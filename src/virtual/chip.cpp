@@ -91,7 +91,7 @@ const std::vector<std::string>& ChipModelNames() {
 }
 
 std::unique_ptr<ChipModel> MakeChipModel(const std::string& name) {
-    if (name.empty() || name == "empty") return std::make_unique<EmptySocket>();
+    if (name.empty()) return std::make_unique<EmptySocket>();
     if (name == "7400") return std::make_unique<Chip7400>();
     if (name == "7404") return std::make_unique<Chip7404>();
     if (name == "7474") return std::make_unique<Chip7474>();

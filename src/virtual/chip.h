@@ -29,5 +29,5 @@ public:
 
 // The chip models known by name ("7400", ...), in the order --list shows them.
 const std::vector<std::string>& ChipModelNames();
-// A new model by name; "" or "empty" gives the empty socket; unknown: nullptr.
+// A new model by name; "" gives the empty socket; unknown: nullptr.
 std::unique_ptr<ChipModel> MakeChipModel(const std::string& name);

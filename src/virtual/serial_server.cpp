@@ -49,6 +49,10 @@ VirtualSerialServer::~VirtualSerialServer() {
 
 bool VirtualSerialServer::AddLine(const std::string& chip, std::string& slavePath,
                                   std::string& error) {
+    if (thread.joinable()) {
+        error = "the card's lines are already being served";
+        return false;
+    }
     Line line;
     line.card = std::make_unique<SerialCard>(MakeChipModel(chip));
     line.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

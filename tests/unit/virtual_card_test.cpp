@@ -295,8 +295,6 @@ TEST(VirtualLptPort, WithoutCardTheStatusSaysNoCard) {
 }
 
 TEST(VirtualLptPort, DataInputReadsTheCardBusOnlyWhileTheReadStrobeIsOn) {
-    Ppi8255Card card(MakeChipModel(""));
-    VirtualLptPort port(&card);
     LptAccess io("");
     io.Init();
     io.WriteA(0x5A);

@@ -1,0 +1,125 @@
+// Port I/O routing on Linux: the parallel register sets to ppdev, the user
+// base to the port device, and FFh wherever nothing answers.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/ports_linux.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PortsLinuxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zkports.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        fs::create_directories(root / "proc");
+        fs::create_directories(root / "dev");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void ListParport(const std::string& name, const std::string& baseAddr) {
+        fs::create_directories(root / "proc" / name);
+        std::ofstream(root / "proc" / name / "base-addr") << baseAddr;
+    }
+    // A stand-in for the port device: a file of 64 KiB, byte n at offset n.
+    void MakePortFile() {
+        std::ofstream f(root / "port", std::ios::binary);
+        for (int i = 0; i < 0x10000; ++i) f.put(static_cast<char>(i & 0xFF));
+    }
+    uint8_t PortFileByte(uint16_t offset) {
+        std::ifstream f(root / "port", std::ios::binary);
+        f.seekg(offset);
+        return static_cast<uint8_t>(f.get());
+    }
+    LinuxPortBus Bus() {
+        return LinuxPortBus((root / "proc").string(), (root / "dev").string(), (root / "port").string());
+    }
+
+    fs::path root;
+};
+
+TEST_F(PortsLinuxTest, FindsTheParportByTheBaseTheKernelReports) {
+    ListParport("parport0", "888\t1912\n");
+    ListParport("parport1", "0x278\t0x678\n");
+    ListParport("default", "888\n");      // not a port
+    ListParport("parportX", "956\n");     // not a port either
+    LinuxPortBus bus = Bus();
+    EXPECT_EQ(bus.ParportDevice(0x378), (root / "dev" / "parport0").string());
+    EXPECT_EQ(bus.ParportDevice(0x278), (root / "dev" / "parport1").string());
+    EXPECT_EQ(bus.ParportDevice(0x3BC), "");
+}
+
+TEST_F(PortsLinuxTest, ParallelSetsWithNothingBehindThemReadFFh) {
+    ListParport("parport0", "888\n");        // listed, but no device node
+    ListParport("parport1", "632\n");        // 278h: the node is no parallel port
+    std::ofstream(root / "dev" / "parport1") << "not a port";
+    MakePortFile();
+    LinuxPortBus bus = Bus();
+    for (uint16_t base : {0x3BC, 0x378, 0x278}) {
+        for (int reg = 0; reg < 3; ++reg) {
+            bus.Out(static_cast<uint16_t>(base + reg), 0x44);
+            EXPECT_EQ(bus.In(static_cast<uint16_t>(base + reg)), 0xFF) << std::hex << base + reg;
+        }
+    }
+    // None of it went to the port device.
+    for (uint16_t p : {0x3BC, 0x3BD, 0x3BE, 0x378, 0x37A, 0x278, 0x27A})
+        EXPECT_EQ(PortFileByte(p), p & 0xFF);
+}
+
+TEST_F(PortsLinuxTest, UserBaseGoesThroughThePortDeviceAtItsOffset) {
+    MakePortFile();
+    LinuxPortBus bus = Bus();
+    EXPECT_EQ(bus.In(0x301), 0x01);
+    bus.Out(0x303, 0x82);
+    EXPECT_EQ(PortFileByte(0x303), 0x82);
+    EXPECT_EQ(bus.In(0x303), 0x82);
+    bus.Out(0x37B, 0x5A);                    // just past a parallel set
+    EXPECT_EQ(PortFileByte(0x37B), 0x5A);
+}
+
+TEST_F(PortsLinuxTest, LowAddressesNeverReachThePortDevice) {
+    MakePortFile();
+    LinuxPortBus bus = Bus();
+    for (uint16_t p : {0x00, 0x20, 0x21, 0x61, 0xFF}) {
+        bus.Out(p, 0x00);
+        EXPECT_EQ(bus.In(p), 0xFF);
+        EXPECT_EQ(PortFileByte(p), p & 0xFF);
+    }
+}
+
+TEST_F(PortsLinuxTest, MissingOrRefusedPortDeviceReadsFFh) {
+    LinuxPortBus bus = Bus();                // no port file at all
+    bus.Out(0x100, 0x12);
+    EXPECT_EQ(bus.In(0x100), 0xFF);
+    EXPECT_FALSE(fs::exists(root / "port"));
+    if (geteuid() != 0) {                    // root opens any file
+        MakePortFile();
+        chmod((root / "port").c_str(), 0);
+        LinuxPortBus refused = Bus();
+        EXPECT_EQ(refused.In(0x101), 0xFF);
+    }
+}
+
+TEST_F(PortsLinuxTest, PortDeviceIsOpenedOnlyWhenUsed) {
+    LinuxPortBus bus = Bus();
+    EXPECT_EQ(bus.In(0x378), 0xFF);          // parallel only: the port device stays shut
+    MakePortFile();                          // appears later: the first use opens it
+    EXPECT_EQ(bus.In(0x105), 0x05);
+    bus.Release();
+    fs::remove(root / "port");
+    EXPECT_EQ(bus.In(0x105), 0xFF);          // released, and gone when reopened
+}
+
+}  // namespace

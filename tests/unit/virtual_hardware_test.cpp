@@ -1,0 +1,180 @@
+// The hardware chosen at start-up: the virtual card in place of everything
+// (ZELKOMAT_CARD), the BIOS list of serial ports, and refused choices.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "card/contract.h"
+#include "card/port.h"
+#include "platform/hardware.h"
+#include "platform/ports.h"
+#include "platform/serial.h"
+#include "virtual/card.h"
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class EnvGuard {
+public:
+    void Set(const char* name, const char* value) {
+        Remember(name);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~EnvGuard() {
+        for (auto& [name, had, value] : saved) {
+            if (had) setenv(name.c_str(), value.c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+
+private:
+    void Remember(const char* name) {
+        const char* v = getenv(name);
+        saved.push_back({name, v != nullptr, v ? v : ""});
+    }
+    struct Saved { std::string name; bool had; std::string value; };
+    std::vector<Saved> saved;
+};
+
+class HardwareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.Set("ZELKOMAT_CARD", nullptr);
+        env.Set("ZELKOMAT_COM1", nullptr);
+        env.Set("ZELKOMAT_COM2", nullptr);
+        ResetCardState();
+    }
+    void TearDown() override {
+        ShutDownHardware();
+        ResetCardState();
+    }
+    // One command to the card on a serial line, and its answer if it has one.
+    static int Exchange(int line, uint8_t command, bool answer) {
+        SerialPort& s = CurrentSerialPort();
+        if (!s.WaitWritable(line, 100000) || !s.WaitDrained(line, 100000) || !s.Write(line, command))
+            return -2;
+        if (!answer) return -1;
+        uint8_t b = 0;
+        return s.Read(line, &b, 1, 2000000) == 1 ? b : -3;
+    }
+    EnvGuard env;
+};
+
+TEST_F(HardwareTest, UnknownCardOrChipIsRefusedWithAMessage) {
+    const char* refused[] = {"virtual:7499", "virtual:", "7400", "virtual7400", "real"};
+    for (const char* value : refused) {
+        env.Set("ZELKOMAT_CARD", value);
+        std::string error;
+        EXPECT_FALSE(SetUpHardware(error)) << value;
+        EXPECT_NE(error.find("ZELKOMAT_CARD"), std::string::npos) << error;
+        // Nothing was attached.
+        EXPECT_EQ(PortIn(0x37A), 0xFF);
+        EXPECT_FALSE(CurrentSerialPort().Open(1, 9600));
+    }
+    env.Set("ZELKOMAT_CARD", "virtual:7499");
+    std::string error;
+    SetUpHardware(error);
+    EXPECT_NE(error.find("7499"), std::string::npos) << error;
+    EXPECT_NE(error.find("7400"), std::string::npos) << error;   // names the known ones
+}
+
+TEST_F(HardwareTest, VirtualCardTakesThePlaceOfAllHardware) {
+    env.Set("ZELKOMAT_CARD", "virtual:7400");
+    std::string error;
+    ASSERT_TRUE(SetUpHardware(error)) << error;
+    EXPECT_EQ(BiosComPorts[0], 0x3F8);
+    EXPECT_EQ(BiosComPorts[1], 0x2F8);
+    EXPECT_EQ(BiosComPorts[2], 0);
+    EXPECT_EQ(BiosComPorts[3], 0);
+    // Parallel: only 378h has a port, and the card answers on it.
+    EXPECT_EQ(PortIn(0x3BE), 0xFF);
+    EXPECT_EQ(PortIn(0x27A), 0xFF);
+    EXPECT_NE(PortIn(0x37A), 0xFF);
+    EXPECT_EQ(PortIn(0x379) & 0x88, 0x80);
+    // Bus: the card sits at the program's user base.
+    for (uint16_t base : {0x100, 0x2E0}) {
+        PortAddressTable[Port::Udp] = base;
+        PortOut(static_cast<uint16_t>(base + 3), 0x82);
+        PortOut(base, BusTestByte);
+        EXPECT_EQ(PortIn(static_cast<uint16_t>(base + 1)), BusTestByte) << base;
+    }
+    ShutDownHardware();
+    EXPECT_EQ(PortIn(0x37A), 0xFF);
+    EXPECT_EQ(BiosComPorts[0], 0);
+}
+
+TEST_F(HardwareTest, VirtualSerialCardIdentifiesOverTheRealTermiosPath) {
+    env.Set("ZELKOMAT_CARD", "virtual:7404");
+    std::string error;
+    ASSERT_TRUE(SetUpHardware(error)) << error;
+    SerialPort& s = CurrentSerialPort();
+    for (int line : {1, 2}) {
+        ASSERT_TRUE(s.Open(line, 9600)) << line;
+        for (int f = 0; f < 6; ++f) EXPECT_EQ(Exchange(line, SerialCard::PatternCommand(f), false), -1);
+        std::string text;
+        for (uint8_t c : {0x70, 0x71, 0x72}) text += static_cast<char>(Exchange(line, c, true));
+        EXPECT_EQ(text, IdentificationText) << line;
+        // A level command without an answer leaves nothing on the line.
+        EXPECT_EQ(Exchange(line, 0x00, false), -1);
+        uint8_t b;
+        EXPECT_EQ(s.Read(line, &b, 1, 20000), 0u);
+        s.Close(line);
+    }
+}
+
+TEST_F(HardwareTest, VirtualSerialInverterFollowsItsInput) {
+    env.Set("ZELKOMAT_CARD", "virtual:7404");
+    std::string error;
+    ASSERT_TRUE(SetUpHardware(error)) << error;
+    ASSERT_TRUE(CurrentSerialPort().Open(1, 9600));
+    // Bottom of the serial socket: pin 1 on channel 6, pin 2 on 7, Vcc (14) on 18.
+    for (int in : {0, 1}) {
+        int commands[6] = {0x00, 0x10 | (in << 1), 0x20, 0x30, 0x42, 0x50};
+        for (int c : commands) Exchange(1, static_cast<uint8_t>(c), false);
+        int r1 = Exchange(1, 0x70, true);
+        ASSERT_GE(r1, 0);
+        EXPECT_EQ((r1 >> 6) & 1, 1 - in) << in;   // pin 2 on channel 7
+    }
+}
+
+TEST_F(HardwareTest, EmptyVirtualSocket) {
+    env.Set("ZELKOMAT_CARD", "virtual");
+    std::string error;
+    ASSERT_TRUE(SetUpHardware(error)) << error;
+    EXPECT_EQ(BiosComPorts[0], 0x3F8);
+    EXPECT_NE(PortIn(0x37A), 0xFF);
+}
+
+TEST_F(HardwareTest, NamedComDeviceThatDoesNotExistLeavesTheSlotEmpty) {
+    env.Set("ZELKOMAT_COM1", "/nonexistent/ttyUSB9");
+    env.Set("ZELKOMAT_COM2", "/dev/null");   // exists, but is no terminal
+    std::string error;
+    ASSERT_TRUE(SetUpHardware(error)) << error;
+    EXPECT_EQ(BiosComPorts[0], 0);
+    EXPECT_EQ(BiosComPorts[1], 0);
+    EXPECT_FALSE(CurrentSerialPort().Open(1, 9600));
+}
+
+TEST_F(HardwareTest, NamedComDeviceThatIsATerminalIsListed) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    char name[128];
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    env.Set("ZELKOMAT_COM2", name);
+    std::string error;
+    ASSERT_TRUE(SetUpHardware(error)) << error;
+    EXPECT_EQ(BiosComPorts[1], 0x2F8);
+    EXPECT_TRUE(CurrentSerialPort().Open(2, 9600));
+    ShutDownHardware();
+    close(master);
+}
+
+}  // namespace
