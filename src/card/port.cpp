@@ -3,13 +3,13 @@
 #include "card/contract.h"
 #include "card/link.h"
 #include "card/pins.h"
+#include "library/device.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
-#include "platform/console.h"
+#include "screen/editor.h"
 #include "screen/window.h"
 #include "shell/messages.h"
-#include "screen/editor.h"
-#include "library/device.h"
 
 PortKind SelectedPort = Port::Lpt;
 PortKind InitialisedPort = Port::Lpt;
@@ -124,7 +124,8 @@ void DetectBusCard() {
     CardAnswered = PortIn(static_cast<uint16_t>(base + 1)) == BusTestByte;
 }
 
-// The user-defined-port dialog; false when it was cancelled.
+// The user-defined-port dialog: the base is asked until it is above FFh or
+// the entry is cancelled with Esc.
 void UserPortDialog() {
     SaveScreenRect(5, 15, 77, 20, PopupScreenSave);
     ExplodeWindow(5, 15, 75, 19, 2, 11, 2, 14, 5, 1, 0.1);
