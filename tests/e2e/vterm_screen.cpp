@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 
 #include "platform/cp437.h"
 
@@ -92,6 +94,9 @@ bool PtyScreen::Start(const StartOptions& options) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Tests end programs with crash signals: no core files.
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -142,7 +147,33 @@ void PtyScreen::OnOutput(const char* bytes, size_t len, void* user) {
 }
 
 void PtyScreen::Feed(const char* bytes, size_t len) {
-    vterm_input_write(vt_, bytes, len);
+    output_.append(bytes, len);
+    // xterm keeps the cursor saved on entering the alternate screen apart
+    // from the one DECSC saves there; libvterm shares one slot, so a program
+    // that uses DECSC on the alternate screen would come back to the wrong
+    // place. The harness keeps xterm's behaviour.
+    static const std::string_view enter = "\x1b[?1049h", leave = "\x1b[?1049l";
+    std::string_view rest(bytes, len);
+    while (!rest.empty()) {
+        size_t e = rest.find(enter), l = rest.find(leave);
+        size_t at = std::min(e, l);
+        if (at == std::string_view::npos) {
+            vterm_input_write(vt_, rest.data(), rest.size());
+            break;
+        }
+        vterm_input_write(vt_, rest.data(), at);
+        VTermState* state = vterm_obtain_state(vt_);
+        if (at == e) {
+            vterm_state_get_cursorpos(state, &savedForAltScreen_);
+            vterm_input_write(vt_, enter.data(), enter.size());
+        } else {
+            vterm_input_write(vt_, leave.data(), leave.size());
+            std::string cup = "\x1b[" + std::to_string(savedForAltScreen_.row + 1) + ";" +
+                              std::to_string(savedForAltScreen_.col + 1) + "H";
+            vterm_input_write(vt_, cup.data(), cup.size());
+        }
+        rest.remove_prefix(at + enter.size());
+    }
     vterm_screen_flush_damage(screen_);
 }
 
@@ -304,6 +335,14 @@ int PtyScreen::AttrAt(int col, int row) const {
     int fg = FgAt(col, row), bg = BgAt(col, row);
     if (fg < 0 || bg < 0) return -1;
     return (BlinkAt(col, row) ? 0x80 : 0) | bg << 4 | fg;
+}
+
+std::vector<int> PtyScreen::Cells(int cols, int rows) const {
+    std::vector<int> cells;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            cells.push_back(static_cast<uint8_t>(TextAt(c, r, 1)[0]) | AttrAt(c, r) << 8);
+    return cells;
 }
 
 std::string PtyScreen::Dump() const {

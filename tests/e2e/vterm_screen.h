@@ -76,6 +76,11 @@ public:
     bool CursorVisible() const { return cursorVisible_; }
     int CursorShape() const { return cursorShape_; }   // libvterm's: 1 block, 2 underline, 3 bar
     unsigned Bells() const { return bells_; }
+    // Every cell of the top-left cols x rows as CP437 code + attribute x 256,
+    // row by row, to compare whole screens.
+    std::vector<int> Cells(int cols = 80, int rows = 25) const;
+    // Everything the program wrote so far, as it came.
+    const std::string& Output() const { return output_; }
     // The screen as text, one line per row, for failure messages.
     std::string Dump() const;
 
@@ -124,6 +129,8 @@ private:
     int cursorShape_ = 1;
     unsigned bells_ = 0;
     termios initial_{};
+    std::string output_;
+    VTermPos savedForAltScreen_{0, 0};
 };
 
 // A fresh directory under /tmp, removed with everything in it at the end.
