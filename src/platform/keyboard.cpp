@@ -30,7 +30,7 @@ bool KeyPressed() {
     bool idle = idlePolls >= 2;
     if (idlePolls < 1000000) ++idlePolls;
     PresentScreen(idle);
-    Backend().PollInput(idle ? 20 : 0);
+    Backend().PollInput(idle ? 50 : 0);
     return !keyQueue.empty();
 }
 
