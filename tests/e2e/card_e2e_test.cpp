@@ -1,0 +1,123 @@
+// Menu choice 8 through the real program in a terminal: choosing the port
+// kind, the card detection and its report, and the status line.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e/vterm_screen.h"
+
+namespace {
+constexpr int StatusCol = 25, StatusRow = 4;
+
+// The main menu is up when its status line is.
+bool StartAtMenu(PtyScreen& s, const std::map<std::string, std::string>& env) {
+    StartOptions o;
+    o.env = env;
+    if (!s.Start(o)) return false;
+    return s.WaitForText(StatusCol, StatusRow, "Hardware set to port : $0278", 20000);
+}
+
+bool BoxTitleShown(const PtyScreen& s) {
+    return s.TextAt(34, 15, 13) == " # MESSAGE # " || s.TextAt(35, 15, 11) == " # ERROR # ";
+}
+
+// Waits until the status line shows address; notes whether any message or
+// error box appeared meanwhile.
+bool WaitForStatus(PtyScreen& s, const std::string& address, bool& sawBox) {
+    sawBox = false;
+    return s.WaitFor(
+        [&] {
+            if (BoxTitleShown(s)) sawBox = true;
+            return s.TextAt(StatusCol, StatusRow, 28) == "Hardware set to port : $" + address;
+        },
+        20000);
+}
+
+// zelkomat-card on a pseudo-terminal of its own: it prints the device path.
+class CardProcess {
+public:
+    bool Start() {
+        std::string binary = ZELKOMAT_CARD_BINARY;
+        if (binary.empty()) return false;
+        int out[2];
+        if (pipe(out) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            execl(binary.c_str(), binary.c_str(), "--line-rate", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* f = fdopen(out[0], "r");
+        char line[512] = {};
+        bool ok = f && fgets(line, sizeof line, f);
+        if (f) fclose(f);
+        path = line;
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        return ok && !path.empty();
+    }
+    ~CardProcess() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string path;
+    pid_t pid = -1;
+};
+}  // namespace
+
+TEST(CardE2e, VirtualCardAnswersOnEveryKind) {
+    PtyScreen s;
+    ASSERT_TRUE(StartAtMenu(s, {{"ZELKOMAT_CARD", "virtual:7400"}})) << s.Dump();
+    const struct { std::string keys, address; } choices[] = {
+        {"81", "03F8"}, {"83", "0278"}, {"840300\r", "0300"}, {"P2", "02F8"}};
+    for (const auto& c : choices) {
+        s.SendKeys(c.keys);
+        bool sawBox = true;
+        ASSERT_TRUE(WaitForStatus(s, c.address, sawBox)) << c.keys << "\n" << s.Dump();
+        ASSERT_TRUE(s.WaitForQuiet(300)) << s.Dump();
+        EXPECT_FALSE(sawBox) << c.keys << "\n" << s.Dump();
+        EXPECT_FALSE(BoxTitleShown(s)) << s.Dump();
+    }
+    EXPECT_EQ(s.Bells(), 0u);
+}
+
+TEST(CardE2e, SerialDeviceThatDoesNotExist) {
+    PtyScreen s;
+    ASSERT_TRUE(StartAtMenu(s, {{"ZELKOMAT_COM1", "/nonexistent/zelkomat-tty"}})) << s.Dump();
+    s.SendKeys("81");
+    ASSERT_TRUE(s.WaitForText(20, 17, "COM port not found!")) << s.Dump();
+    EXPECT_EQ(s.TextAt(35, 15, 11), " # ERROR # ");
+    bool sawBox = false;
+    ASSERT_TRUE(WaitForStatus(s, "03F8", sawBox)) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet(300));
+    EXPECT_FALSE(BoxTitleShown(s)) << "the box stays after the screen returned\n" << s.Dump();
+}
+
+TEST(CardE2e, CardProgramOnItsOwnTerminal) {
+    CardProcess card;
+    if (std::string(ZELKOMAT_CARD_BINARY).empty()) GTEST_SKIP() << "no zelkomat-card binary";
+    ASSERT_TRUE(card.Start());
+    PtyScreen s;
+    ASSERT_TRUE(StartAtMenu(s, {{"ZELKOMAT_COM1", card.path}})) << s.Dump();
+    s.SendKeys("81");
+    bool sawBox = true;
+    ASSERT_TRUE(WaitForStatus(s, "03F8", sawBox)) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet(300));
+    EXPECT_FALSE(sawBox) << s.Dump();
+    EXPECT_EQ(s.Bells(), 0u);
+    // Leave through the quit question, which releases the line.
+    s.SendKeys("\x1b");
+    ASSERT_TRUE(s.WaitForText(20, 17, "Really want to quit [Y/N] ? ")) << s.Dump();
+    s.SendKeys("Y");
+    int status = -1;
+    ASSERT_TRUE(s.WaitExit(&status)) << s.Dump();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
