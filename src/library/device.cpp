@@ -1,5 +1,6 @@
 #include "library/device.h"
 
+#include "library/directory.h"
 #include "test/steps.h"
 
 DeviceRecord Device;
@@ -60,4 +61,5 @@ void ResetLibraryState() {
     Device.Description.clear();
     ProcessCancelled = false;
     NameRejected = false;
+    ListingScreenSave.reset();
 }

@@ -94,7 +94,10 @@ void ListDirectory(Listing& l) {
         // Directories with further bits (hidden ones, on this system) are
         // not entered and not shown.
         if (!((attr & DosAttrDirectory) && attr != DosAttrDirectory && !dots)) {
+            // Control characters would move the cursor or beep: shown as '?'.
             std::string shown = Padded(name.substr(0, ShownNameChars), 13);
+            for (char& ch : shown)
+                if (static_cast<unsigned char>(ch) < 32) ch = '?';
             double size = l.find.Size / 1024.0;
             if (size < 1) size = 1;
             if (attr == 0x02 || attr == 0x23 || attr == 0x26 || attr == 0x27) {

@@ -427,8 +427,8 @@ bool DosNameMatches(std::string_view pattern, std::string_view name) {
 
 uint8_t DosFindFirst(std::string_view pattern, uint8_t attrMask, DosSearchRec& rec) {
     rec = DosSearchRec{};
-    std::string dir, spec;
-    SplitPath(pattern, dir, spec);
+    std::string dir, namePattern;
+    SplitPath(pattern, dir, namePattern);
     const char* dirName = dir.empty() ? "." : dir.c_str();
     DIR* d = opendir(dirName);
     if (!d) {
@@ -438,7 +438,7 @@ uint8_t DosFindFirst(std::string_view pattern, uint8_t attrMask, DosSearchRec& r
     int dfd = dirfd(d);
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
-        if (spec.empty() || !DosNameMatches(spec, name)) continue;
+        if (namePattern.empty() || !DosNameMatches(namePattern, name)) continue;
         DosDirEntry entry;
         entry.Name = name;
         struct stat st;

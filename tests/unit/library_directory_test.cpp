@@ -149,6 +149,15 @@ TEST_F(ListingTest, AMissingDirectoryIsReportedAndEndsTheListing) {
     ExpectRestored();
 }
 
+TEST_F(ListingTest, ControlCharactersInNamesDoNotReachTheConsole) {
+    Put("A\aB\nC.CHP", "x");
+    Press("a");
+    ShowDirectoryListing("*.CHP");
+    ScreenShot s = AtKeyWait(0);
+    EXPECT_TRUE(s.Shows(12, 8, "A?B?C.CHP      1k   ", 0x1B));
+    EXPECT_EQ(Bells(), 0u);
+}
+
 TEST_F(ListingTest, APatternWithADirectoryPartListsThatDirectory) {
     fs::create_directory("SUB");
     Put("SUB/IN.CHP", std::string(3000, 'x'));
