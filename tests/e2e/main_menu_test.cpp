@@ -163,9 +163,16 @@ TEST(MainMenu, QuitDialogAnsweredNoKeepsTheMenu) {
     EXPECT_FALSE(s.Exited());
 }
 
-TEST(MainMenu, QuitDialogAnsweredYesEndsWithTheFarewellLine) {
+// With an alternate screen (xterm) the line is written again on the normal
+// screen after the program's; without one (the Linux console) the last
+// screen stays.
+class QuitOnTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuitOnTerminal, AnsweredYesEndsWithTheFarewellLine) {
     PtyScreen s;
-    ASSERT_TRUE(StartAtMainMenu(s));
+    StartOptions o;
+    o.env["TERM"] = GetParam();
+    ASSERT_TRUE(StartAtMainMenu(s, o));
     s.SendKeys(Key::Esc);
     ASSERT_TRUE(s.WaitForText(20, 17, "Really want to quit [Y/N] ? "));
     s.SendKeys("y");
@@ -177,13 +184,15 @@ TEST(MainMenu, QuitDialogAnsweredYesEndsWithTheFarewellLine) {
     std::string row = s.RowText(1);
     EXPECT_NE(row.find(". Thank's to use this program, until the next ..."), std::string::npos) << s.Dump();
     for (int col = 1; col <= 80; ++col) EXPECT_EQ(s.AttrAt(col, 1), 0x1B) << col;
-    EXPECT_EQ(s.RowText(3), std::string(80, ' '));
-    EXPECT_EQ(s.AttrAt(1, 2), 0x07);   // attributes reset after the line
+    EXPECT_EQ(s.RowText(2), std::string(80, ' '));
+    EXPECT_EQ(s.AttrAt(1, 3), 0x07);
     EXPECT_TRUE(s.CursorVisible());
     EXPECT_TRUE(TerminalRestored(s));
     EXPECT_TRUE(s.Termios().c_lflag & ICANON);
     EXPECT_TRUE(s.Termios().c_lflag & ECHO);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, QuitOnTerminal, ::testing::Values("xterm-256color", "linux"));
 
 TEST(MainMenu, CtrlCIsAKeyAndStrangeKeysRingTheBell) {
     PtyScreen s;
@@ -219,6 +228,26 @@ TEST(MainMenu, FatalSignalsPutTheTerminalBack) {
         EXPECT_TRUE(s.CursorVisible()) << "signal " << sig;
         EXPECT_NE(s.Output().find("\x1b[?1049l", before), std::string::npos) << "still on the program's screen after signal " << sig;
     }
+}
+
+TEST(MainMenu, ClosedTerminalEndsTheProgram) {
+    PtyScreen s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.WaitFor([&] { return TerminalTaken(s); }));
+    s.CloseTerminal();
+    int status = 0;
+    ASSERT_TRUE(s.WaitExit(&status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+TEST(MainMenu, LocaleWithoutUtf8StillDrawsTheGlyphs) {
+    PtyScreen s;
+    StartOptions o;
+    o.env["LANG"] = "C";
+    ASSERT_TRUE(StartAtMainMenu(s, o));
+    EXPECT_EQ(s.Utf8At(26, 2, 2), "\u2561 ");
+    EXPECT_EQ(s.Utf8At(2, 2, 2), "\u2554\u2550");
 }
 
 TEST(MainMenu, MonochromeTerminalStillShowsTheMenu) {

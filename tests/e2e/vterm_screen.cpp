@@ -242,8 +242,9 @@ bool PtyScreen::WaitExit(int* status, int timeout_ms) {
         // Keep reading so that the program never blocks on a full terminal;
         // the short poll lets the exit be noticed when it writes nothing.
         if (!Pump(std::min(20, MillisLeft(deadline))) && eof_) {
-            // The terminal closed: the program is ending; wait for it.
-            if (waitpid(pid_, &status_, 0) == pid_) exited_ = true;
+            // No terminal to read: look again shortly.
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, std::min(20, MillisLeft(deadline)));
         }
     }
     Drain();
@@ -253,6 +254,12 @@ bool PtyScreen::WaitExit(int* status, int timeout_ms) {
 
 void PtyScreen::Kill(int sig) {
     if (pid_ > 0 && !exited_) kill(pid_, sig);
+}
+
+void PtyScreen::CloseTerminal() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    eof_ = true;
 }
 
 void PtyScreen::Resize(int cols, int rows) {
@@ -267,6 +274,7 @@ void PtyScreen::Resize(int cols, int rows) {
 }
 
 termios PtyScreen::Termios() const {
+    // (After CloseTerminal there is nothing to read: all zero.)
     termios t{};
     tcgetattr(master_, &t);
     return t;

@@ -99,6 +99,8 @@ public:
     bool WaitExit(int* status, int timeout_ms = 10000);
     bool Exited() const { return exited_; }
     void Kill(int sig);
+    // The terminal goes away (its window is closed): the master side is closed.
+    void CloseTerminal();
 
     // New terminal size: the kernel signals SIGWINCH to the program.
     void Resize(int cols, int rows);
