@@ -148,6 +148,9 @@ private:
     std::string path_;
 };
 
+// The built card binary, or empty when it is not part of the build.
+inline std::string CardBinary() { return ZELKOMAT_CARD_BINARY; }
+
 // Copies the program binary (ZELKOMAT_BINARY unless given) into dir as
 // "zelkomat" and returns the copy's path. The program looks for its library
 // beside its own file, so a test that needs a library directory runs a copy.
