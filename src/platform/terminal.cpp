@@ -160,7 +160,7 @@ private:
 
     SCREEN* screen_ = nullptr;
     Colours colours_ = Colours::Mono;
-    bool twoPairsMode_ = false;   // eight colours in 64 pairs: pair 0 is black on black
+    bool pairZeroUsed_ = false;   // eight colours in only 64 pairs: pair 0 serves black on black
     KeyDecoder decoder_;
     uint8_t shown_[ScreenBytes]{};
     CursorState shownCursor_{};
@@ -254,11 +254,11 @@ void TerminalBackend::SetUpColours() {
         return;
     }
     colours_ = Colours::Eight;
-    twoPairsMode_ = COLOR_PAIRS <= 64;
-    if (twoPairsMode_) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    pairZeroUsed_ = COLOR_PAIRS <= 64;
+    if (pairZeroUsed_) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
     for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < 8; ++fg) {
-            int pair = bg * 8 + fg + (twoPairsMode_ ? 0 : 1);
+            int pair = bg * 8 + fg + (pairZeroUsed_ ? 0 : 1);
             if (pair > 0 && pair < COLOR_PAIRS) init_pair(static_cast<short>(pair), PcToAnsi[fg], PcToAnsi[bg]);
         }
 }
@@ -271,7 +271,7 @@ void TerminalBackend::CellLook(uint8_t attr, attr_t& attrs, short& pair) const {
         pair = static_cast<short>(1 + bg * 16 + fg);
         break;
     case Colours::Eight:
-        pair = static_cast<short>(bg * 8 + (fg & 7) + (twoPairsMode_ ? 0 : 1));
+        pair = static_cast<short>(bg * 8 + (fg & 7) + (pairZeroUsed_ ? 0 : 1));
         if (fg & 8) attrs |= A_BOLD;
         break;
     case Colours::Mono:

@@ -250,6 +250,19 @@ TEST(MainMenu, LocaleWithoutUtf8StillDrawsTheGlyphs) {
     EXPECT_EQ(s.Utf8At(2, 2, 2), "\u2554\u2550");
 }
 
+TEST(MainMenu, UnknownTerminalTypeIsReported) {
+    PtyScreen s;
+    StartOptions o;
+    o.env["TERM"] = "no-such-terminal";
+    ASSERT_TRUE(s.Start(o));
+    int status = 0;
+    ASSERT_TRUE(s.WaitExit(&status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(s.Dump().find("zelkomat: cannot use the terminal type \"no-such-terminal\""), std::string::npos) << s.Dump();
+    EXPECT_TRUE(TerminalRestored(s));
+}
+
 TEST(MainMenu, MonochromeTerminalStillShowsTheMenu) {
     PtyScreen s;
     StartOptions o;
