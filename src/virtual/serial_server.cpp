@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -84,7 +86,13 @@ bool VirtualSerialServer::AddLine(const std::string& chip, std::string& slavePat
 
 void VirtualSerialServer::Start() {
     if (thread.joinable()) return;
+    // The serving thread takes no signals: they stay with the program's own
+    // thread (terminal resize, Ctrl-C handling), which expects them there.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
     thread = std::thread([this] { Serve(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void VirtualSerialServer::Stop() {
