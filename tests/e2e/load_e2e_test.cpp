@@ -46,6 +46,12 @@ TEST(LoadEndToEnd, TypedNumberLoadsTheDeviceFromTheLibrary) {
     ASSERT_TRUE(s.WaitForText(10, 3, "Enter IC Device Number (Max. 8 Char.) : ")) << s.Dump();
     ASSERT_TRUE(s.WaitForText(31, 2, " Load IC Device ")) << s.Dump();
     s.WaitForQuiet(200);
+    // A typed accented letter reaches the field as its CP437 code, shown as the same glyph.
+    s.SendKeys("\xC3\x89");   // U+00C9
+    ASSERT_TRUE(s.WaitForText(50, 3, "\x90")) << s.Dump();
+    EXPECT_EQ(s.Utf8At(50, 3, 1), "\xC3\x89");
+    s.SendKeys(Key::Backspace);
+    ASSERT_TRUE(s.WaitFor([&] { return s.TextAt(50, 3, 1) != "\x90"; })) << s.Dump();
     s.SendKeys("7400");
     ASSERT_TRUE(s.WaitForText(50, 3, "7400")) << s.Dump();
     s.SendKeys(Key::Enter);
