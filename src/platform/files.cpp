@@ -238,14 +238,17 @@ uint8_t DosOpenRead(DosTextFile& file, std::string_view name) {
     if (name.empty()) return 2;
     std::string path = ResolveName(name);
     int fd;
-    do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting, so that a pipe of that name cannot hang the program;
+    // only plain files are text files here.
+    do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return CodeFor(errno, path, false);
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return 5;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.fd = fd;
     file.path = path;
     return 0;

@@ -1,6 +1,7 @@
 // The DOS-shaped file and directory services the library is built on.
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "library_support.h"
 #include "platform/files.h"
@@ -164,6 +165,8 @@ TEST_F(FilesTest, OpeningGivesDosCodesAndFindsNamesWithoutRegardToCase) {
     fs::create_directory("SUB");
     EXPECT_EQ(DosOpenRead(f, "SUB"), 5);
     EXPECT_EQ(DosOpenRead(f, ""), 2);
+    ASSERT_EQ(mkfifo("PIPE.CHP", 0600), 0);
+    EXPECT_EQ(DosOpenRead(f, "PIPE.CHP"), 5);   // refused at once, no wait for a writer
     Put("7400.chp", "X\r\n");
     ASSERT_EQ(DosOpenRead(f, "7400.CHP"), 0);
     std::string line;
