@@ -9,6 +9,9 @@
 // position low, whatever drives them; a powered chip's outputs override the
 // weak drivers, an unpowered chip drives nothing (its outputs read what the
 // channels drive). Power-up puts sequential chips in their power-up state.
+// The chip takes one step at every change of the card's drive (a group latch,
+// a supply select, a level command), so levels written in one group change
+// together and the groups of one write change one after the other.
 //
 // The 8255 card (parallel-port and bus attachment): channel c drives and
 // senses position c. Its 8255 is programmed with 82h (A out, B in, C out).

@@ -40,7 +40,8 @@ public:
 // Flip-flop 1: /CLR 1, D 2, CLK 3, /PRE 4, Q 5, /Q 6.
 // Flip-flop 2: /CLR 13, D 12, CLK 11, /PRE 10, Q 9, /Q 8.
 // Preset and clear both low drive Q and /Q high, as the real part does.
-// At power-up both flip-flops come up cleared (Q = 0).
+// At power-up both flip-flops come up cleared (Q = 0). A step in which D and
+// the clock change together takes the new D.
 class Chip7474 : public ChipModel {
 public:
     const char* Name() const override { return "7474"; }
