@@ -8,5 +8,8 @@ cd "$(dirname "$0")/.."
 zelkomat_install_deps
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target zelkomat zelkomat-card
+# The device library lives beside the binary; a first run starts it with the
+# descriptions shipped in lib/ (an existing build/LIB is left as it is).
+[ -d build/LIB ] || cp -r lib build/LIB
 export ZELKOMAT_CARD="${ZELKOMAT_CARD-virtual:7400}"
 exec ./build/zelkomat "$@"

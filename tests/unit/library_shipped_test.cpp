@@ -1,0 +1,45 @@
+// The device files shipped in lib/ load cleanly, agree with their own pin
+// codes, and are exactly what the writer makes of them.
+#include <filesystem>
+
+#include "library/devicefile.h"
+#include "library_support.h"
+
+namespace fs = std::filesystem;
+
+using ShippedLibraryTest = LibraryTest;
+
+TEST_F(ShippedLibraryTest, EveryShippedFileLoadsAndWritesBackUnchanged) {
+    MakeLib();
+    int files = 0;
+    for (auto& entry : fs::directory_iterator(fs::path(ZELKOMAT_SOURCE_DIR) / "lib")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string bytes = Get(entry.path().string());
+        Put(Lib() + "/" + name, bytes);
+
+        ApplyStartupDefaults();
+        ProgramDir = root + "/";
+        ReadDeviceFile(name);
+        EXPECT_TRUE(DeviceLoaded);
+        EXPECT_FALSE(ProcessCancelled);
+        EXPECT_TRUE(rec.boxes.empty());
+
+        int count[8] = {};
+        for (int p = 1; p <= Device.PinCount; ++p) ++count[Device.PinFunctions[p]];
+        EXPECT_EQ(count[Pin::Input], Device.InputCount);
+        EXPECT_EQ(count[Pin::Output], Device.OutputCount);
+        EXPECT_EQ(count[Pin::PlusClock], Device.PlusClockCount);
+        EXPECT_EQ(count[Pin::MinusClock], Device.MinusClockCount);
+        EXPECT_EQ(count[Pin::Vcc], 1);
+        EXPECT_EQ(count[Pin::Gnd], 1);
+        EXPECT_EQ(Device.ColumnCount, Device.InputCount + Device.OutputCount + Device.PlusClockCount +
+                                          Device.MinusClockCount);
+
+        DeviceFileName = "COPY.CHP";
+        WriteDeviceFile(DeviceFileName);
+        EXPECT_EQ(Get(Lib() + "/COPY.CHP"), bytes);
+        ++files;
+    }
+    EXPECT_GE(files, 3);
+}
