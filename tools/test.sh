@@ -11,7 +11,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # UndefinedBehaviorSanitizer, once each (no fuzzing).
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DZELKOMAT_FUZZ=ON -DZELKOMAT_TESTS=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_device_reader
-build-fuzz/tests/fuzz/fuzz_device_reader "$PWD"/tests/fuzz/corpus/* 2>&1 | tail -n 4
+corpus=("$PWD"/tests/fuzz/corpus/*)
+build-fuzz/tests/fuzz/fuzz_device_reader "${corpus[@]}" >build-fuzz/replay.log 2>&1 ||
+    { cat build-fuzz/replay.log; echo "fuzz corpus replay failed" >&2; exit 1; }
+echo "fuzz corpus replay: $(grep -c '^Executed' build-fuzz/replay.log) of ${#corpus[@]} files ran clean"
 
 cmake -S . -B build -G Ninja -DZELKOMAT_TESTS=ON >/dev/null
 cmake --build build
