@@ -3,12 +3,79 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+void OnCallDeadline(int) {}
+
+uint64_t MonotonicMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+timespec Micros(unsigned us) {
+    return timespec{static_cast<time_t>(us / 1000000u), static_cast<long>((us % 1000000u) * 1000u)};
+}
+
+}  // namespace
+
+int CallWithin(unsigned timeout_us, const std::function<int()>& call) {
+    // SIGALRM to this thread alone, without SA_RESTART so that a sleeping
+    // kernel call returns; repeated every 10 ms after the deadline in case
+    // the first one came just before the call went to sleep.
+    struct sigaction quiet {}, previous {};
+    quiet.sa_handler = OnCallDeadline;
+    sigemptyset(&quiet.sa_mask);
+    sigaction(SIGALRM, &quiet, &previous);
+    sigset_t alarm, mask;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarm, &mask);
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = SIGALRM;
+#ifdef sigev_notify_thread_id
+    ev.sigev_notify_thread_id = gettid();
+#else
+    ev._sigev_un._tid = gettid();
+#endif
+    timer_t timer{};
+    const bool created = timer_create(CLOCK_MONOTONIC, &ev, &timer) == 0;
+    bool armed = false;
+    if (created) {
+        itimerspec when{Micros(10000), Micros(timeout_us > 0 ? timeout_us : 1)};
+        armed = timer_settime(timer, 0, &when, nullptr) == 0;
+    }
+    const uint64_t deadline = MonotonicMicros() + timeout_us;
+    int result;
+    for (;;) {
+        result = call();
+        if (result != -1 || errno != EINTR || !armed || MonotonicMicros() >= deadline) break;
+    }
+    const int saved = errno;
+    if (created) timer_delete(timer);
+    // A signal of the timer still pending is taken off before the previous
+    // handling comes back.
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    const timespec none{0, 0};
+    while (sigtimedwait(&alarm, nullptr, &none) == SIGALRM) {
+    }
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    errno = saved;
+    return result;
+}
 
 LinuxPortBus::LinuxPortBus(std::string procParport, std::string devDir, std::string devPort)
     : procParport(std::move(procParport)), devDir(std::move(devDir)),
@@ -66,7 +133,8 @@ bool LinuxPortBus::OpenParallel(Parallel& p) {
     if (device.empty()) return false;
     int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
-    if (ioctl(fd, PPCLAIM) != 0) {
+    // The claim sleeps while another program holds the port.
+    if (CallWithin(ParportClaimWaitMicros, [fd] { return ioctl(fd, PPCLAIM); }) != 0) {
         close(fd);
         return false;
     }

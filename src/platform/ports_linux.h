@@ -5,11 +5,23 @@
 // to /dev/port, opened at its first use. A register set with nothing behind
 // it (no such parallel port, no permission, no /dev/port) reads FFh and
 // ignores writes; addresses below 100h (the PC's own controllers) always do.
+// A parallel port another program holds is not waited for beyond
+// ParportClaimWaitMicros: it counts as no port.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ports.h"
+
+// How long the claim of a parallel port waits for another holder to let go.
+constexpr unsigned ParportClaimWaitMicros = 100000;
+
+// Runs call, a kernel call that may sleep and ends with EINTR when a signal
+// comes, and interrupts it once timeout_us have passed (calls ending with
+// EINTR earlier are repeated): call's result, -1 with errno EINTR when the
+// time ran out. The calling thread's SIGALRM handling is put back afterwards.
+int CallWithin(unsigned timeout_us, const std::function<int()>& call);
 
 class LinuxPortBus : public PortBus {
 public:

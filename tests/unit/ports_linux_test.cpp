@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,46 @@ TEST_F(PortsLinuxTest, PortDeviceIsOpenedOnlyWhenUsed) {
     bus.Release();
     fs::remove(root / "port");
     EXPECT_EQ(bus.In(0x105), 0xFF);          // released, and gone when reopened
+}
+
+// Claiming a parallel port sleeps in the kernel while another program holds
+// it; the claim is given up after a while instead. Stand-in for the sleeping
+// claim: a read of an empty pipe, which only a signal ends.
+TEST(CallWithin, SleepingKernelCallIsInterruptedAndTheSignalHandlingPutBack) {
+    static int strayAlarms = 0;
+    struct sigaction own {}, before {};
+    own.sa_handler = [](int) { ++strayAlarms; };
+    sigemptyset(&own.sa_mask);
+    sigaction(SIGALRM, &own, &before);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+
+    char byte = 0;
+    errno = 0;
+    int result = CallWithin(20000, [&] { return static_cast<int>(read(pipeFds[0], &byte, 1)); });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(errno, EINTR);
+
+    // A call that does not sleep gives its own result; calls ending early
+    // with EINTR are made again.
+    int calls = 0;
+    EXPECT_EQ(CallWithin(ParportClaimWaitMicros, [&] {
+                  if (++calls < 3) {
+                      errno = EINTR;
+                      return -1;
+                  }
+                  return 7;
+              }),
+              7);
+    EXPECT_EQ(calls, 3);
+
+    struct sigaction after {};
+    sigaction(SIGALRM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, own.sa_handler);
+    EXPECT_EQ(strayAlarms, 0);   // no alarm of the timer outlives the call
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    sigaction(SIGALRM, &before, nullptr);
 }
 
 }  // namespace
