@@ -168,7 +168,6 @@ private:
     int shownShape_ = -1;        // DECSCUSR shape last sent
     std::string setShape_;       // the terminal's cursor-shape capability, if any
     std::string shapeToSend_;
-    bool altScreen_ = false;
 };
 
 bool TerminalBackend::Open(std::string& error) {
@@ -214,7 +213,6 @@ bool TerminalBackend::Open(std::string& error) {
     AppendCap(reset, "cnorm");
     if (!setShape_.empty()) AppendCap(reset, "Se");
     AppendCap(reset, "rmcup");
-    altScreen_ = !Cap("rmcup").empty();
     if (reset.size() < sizeof resetSequence) {
         std::memcpy(resetSequence, reset.data(), reset.size());
         resetLength = reset.size();
@@ -477,8 +475,16 @@ std::string TerminalBackend::FarewellLine() const {
 
 void TerminalBackend::Close(bool farewell) {
     if (!screen_) return;
-    // The last screen, shown where the terminal has no alternate screen.
-    if (farewell && !altScreen_ && BigEnough()) Draw();
+    // The program's last screen, a cleared one with the farewell line on row
+    // 1, is written again on the terminal's own screen once the program's is
+    // left (or over it, where there is only one), so that it stays, with the
+    // cursor on the line below for the shell.
+    std::string last;
+    if (farewell) {
+        AppendCap(last, "sgr0");
+        AppendCap(last, "clear");
+        last += FarewellLine();
+    }
     if (!setShape_.empty()) {
         std::string reset = Cap("Se");
         WriteAll(STDOUT_FILENO, reset.data(), reset.size());
@@ -488,10 +494,7 @@ void TerminalBackend::Close(bool farewell) {
     terminalTaken = 0;
     std::fflush(stdout);
     if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
-    if (farewell && altScreen_) {
-        std::string line = FarewellLine();
-        WriteAll(STDOUT_FILENO, line.data(), line.size());
-    }
+    WriteAll(STDOUT_FILENO, last.data(), last.size());
     delscreen(screen_);
     screen_ = nullptr;
     RemoveSignalHandlers();

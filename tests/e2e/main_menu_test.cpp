@@ -163,9 +163,9 @@ TEST(MainMenu, QuitDialogAnsweredNoKeepsTheMenu) {
     EXPECT_FALSE(s.Exited());
 }
 
-// With an alternate screen (xterm) the line is written again on the normal
-// screen after the program's; without one (the Linux console) the last
-// screen stays.
+// The program ends on a cleared screen with the farewell line on row 1: with
+// an alternate screen (xterm) written on the normal screen after the
+// program's, without one (the Linux console) over the program's.
 class QuitOnTerminal : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(QuitOnTerminal, AnsweredYesEndsWithTheFarewellLine) {
@@ -190,6 +190,36 @@ TEST_P(QuitOnTerminal, AnsweredYesEndsWithTheFarewellLine) {
     EXPECT_TRUE(TerminalRestored(s));
     EXPECT_TRUE(s.Termios().c_lflag & ICANON);
     EXPECT_TRUE(s.Termios().c_lflag & ECHO);
+}
+
+// Started from a shell whose output fills the terminal: the program ends on a
+// cleared screen with the farewell line on row 1 and the cursor on the next
+// line, where the shell's prompt comes.
+TEST_P(QuitOnTerminal, FarewellLineOnAClearedScreenAfterEarlierOutput) {
+    PtyScreen s;
+    StartOptions o;
+    o.env["TERM"] = GetParam();
+    o.binary = "/bin/sh";
+    o.args = {"-c", "i=1; while [ $i -le 30 ]; do echo \"earlier line $i\"; i=$((i+1)); done; exec " +
+                        std::string(ZELKOMAT_BINARY)};
+    ASSERT_TRUE(StartAtMainMenu(s, o));
+    s.SendKeys(Key::Esc);
+    ASSERT_TRUE(s.WaitForText(20, 17, "Really want to quit [Y/N] ? "));
+    s.SendKeys("y");
+    int status = -1;
+    ASSERT_TRUE(s.WaitExit(&status));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string farewell = "Zelkomat. Thank's to use this program, until the next ...";
+    EXPECT_EQ(s.RowText(1), farewell + std::string(80 - farewell.size(), ' ')) << s.Dump();
+    for (int col = 1; col <= 80; ++col) EXPECT_EQ(s.AttrAt(col, 1), 0x1B) << col;
+    for (int row = 2; row <= 25; ++row) {
+        EXPECT_EQ(s.RowText(row), std::string(80, ' ')) << "row " << row << "\n" << s.Dump();
+        EXPECT_EQ(s.AttrAt(1, row), 0x07) << row;
+    }
+    EXPECT_EQ(s.CursorRow(), 2);
+    EXPECT_EQ(s.CursorCol(), 1);
+    EXPECT_TRUE(TerminalRestored(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, QuitOnTerminal, ::testing::Values("xterm-256color", "linux"));
