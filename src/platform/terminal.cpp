@@ -299,6 +299,8 @@ void TerminalBackend::Draw() {
         move(cur.row < ScreenRows ? cur.row : ScreenRows - 1, cur.col < ScreenCols ? cur.col : ScreenCols - 1);
     } else {
         curs_set(0);
+        // Showing it again (cnorm) may stop its blinking: send the shape then.
+        shownShape_ = -1;
         move(cur.row < ScreenRows ? cur.row : ScreenRows - 1, cur.col < ScreenCols ? cur.col : ScreenCols - 1);
     }
     refresh();

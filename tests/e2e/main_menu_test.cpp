@@ -241,6 +241,24 @@ TEST(MainMenu, CtrlCIsAKeyAndStrangeKeysRingTheBell) {
     EXPECT_TRUE(TerminalTaken(s));
 }
 
+// The PC's hardware cursor always blinks, also when a field shows it again
+// after it was hidden (showing it after a hide must not leave it steady).
+TEST(MainMenu, CursorBlinksEachTimeItIsShown) {
+    PtyScreen s;
+    ASSERT_TRUE(StartAtMainMenu(s));
+    for (int round = 1; round <= 2; ++round) {
+        s.SendKeys("l");
+        ASSERT_TRUE(s.WaitFor([&] { return s.TextAt(10, 3, 22) == "Enter IC Device Number" && s.CursorVisible(); }))
+            << "round " << round << "\n" << s.Dump();
+        ASSERT_TRUE(s.WaitForQuiet(200));
+        EXPECT_EQ(s.CursorShape(), 2) << "round " << round;   // underline: overwrite mode
+        EXPECT_TRUE(s.CursorBlinking()) << "round " << round;
+        s.SendKeys(Key::Esc);
+        ASSERT_TRUE(s.WaitFor([&] { return MainMenuShown(s, 9) && !s.CursorVisible(); }, 5000))
+            << "round " << round << "\n" << s.Dump();
+    }
+}
+
 TEST(MainMenu, FatalSignalsPutTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         PtyScreen s;

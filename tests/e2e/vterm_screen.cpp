@@ -132,6 +132,7 @@ int PtyScreen::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
     auto* self = static_cast<PtyScreen*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean;
     if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = val->number;
+    if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlinking_ = val->boolean;
     return 1;
 }
 

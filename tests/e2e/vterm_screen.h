@@ -75,6 +75,7 @@ public:
     int CursorRow() const { return cursorRow_ + 1; }
     bool CursorVisible() const { return cursorVisible_; }
     int CursorShape() const { return cursorShape_; }   // libvterm's: 1 block, 2 underline, 3 bar
+    bool CursorBlinking() const { return cursorBlinking_; }
     unsigned Bells() const { return bells_; }
     // Every cell of the top-left cols x rows as CP437 code + attribute x 256,
     // row by row, to compare whole screens.
@@ -129,6 +130,7 @@ private:
     int cursorCol_ = 0, cursorRow_ = 0;
     bool cursorVisible_ = true;
     int cursorShape_ = 1;
+    bool cursorBlinking_ = true;
     unsigned bells_ = 0;
     termios initial_{};
     std::string output_;
