@@ -201,7 +201,6 @@ bool TerminalBackend::Open(std::string& error) {
     raw();          // Ctrl-C, Ctrl-S, Ctrl-Z ... are keys
     noecho();
     nonl();
-    meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);

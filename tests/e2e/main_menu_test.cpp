@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <map>
 
 #include "e2e/zelkomat_session.h"
 
@@ -223,6 +224,35 @@ TEST_P(QuitOnTerminal, FarewellLineOnAClearedScreenAfterEarlierOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, QuitOnTerminal, ::testing::Values("xterm-256color", "linux"));
+
+// A DEC private mode (ESC [ ? n h) the program sets is reset (l) before it
+// ends, except autowrap and the cursor's visibility, which terminals have
+// on: a mode left set, such as xterm's 8-bit meta input, would change how
+// the terminal behaves for the shell afterwards.
+TEST(MainMenu, TerminalModesAreBackAtTheirDefaultsAfterQuit) {
+    PtyScreen s;
+    ASSERT_TRUE(StartAtMainMenu(s));
+    s.SendKeys(Key::Esc);
+    ASSERT_TRUE(s.WaitForText(20, 17, "Really want to quit [Y/N] ? "));
+    s.SendKeys("y");
+    int status = -1;
+    ASSERT_TRUE(s.WaitExit(&status));
+    std::map<int, bool> last;   // mode -> set at its last change
+    const std::string& out = s.Output();
+    for (size_t at = out.find("\x1b[?"); at != std::string::npos; at = out.find("\x1b[?", at + 1)) {
+        size_t end = out.find_first_not_of("0123456789;", at + 3);
+        if (end == std::string::npos || (out[end] != 'h' && out[end] != 'l')) continue;
+        std::string params = out.substr(at + 3, end - at - 3);
+        for (size_t p = 0; p < params.size();) {
+            size_t q = params.find(';', p);
+            if (q == std::string::npos) q = params.size();
+            if (q > p) last[std::stoi(params.substr(p, q - p))] = out[end] == 'h';
+            p = q + 1;
+        }
+    }
+    EXPECT_FALSE(last.empty());
+    for (auto [mode, on] : last) EXPECT_EQ(on, mode == 7 || mode == 25) << "mode " << mode;
+}
 
 TEST(MainMenu, CtrlCIsAKeyAndStrangeKeysRingTheBell) {
     PtyScreen s;
