@@ -1,6 +1,7 @@
 #include "card/link.h"
 
 #include "card/port.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
@@ -112,6 +113,7 @@ void PumpReceivedBytes(unsigned timeout_us) {
 
 void SerialSendByte(uint8_t value) {
     // DTR and RTS were raised when the line was opened; there is no MCR to write.
+    NoteActivity();   // line traffic is work: a key test after it does not idle
     PumpReceivedBytes(0);
     SerialErrorFlags = 0;
     SerialPort& port = CurrentSerialPort();
@@ -132,6 +134,7 @@ void SerialSendByte(uint8_t value) {
 // a USB serial adapter may hold received bytes for up to its 16 ms latency
 // timer; a missing card costs about a tenth of a second per receive.
 void SerialReceiveByte(uint8_t& value) {
+    NoteActivity();
     SerialErrorFlags = 0;
     for (unsigned check = 0; check < ReceiveChecks; ++check) {
         if (ReceiveRing.Tail == ReceiveRing.Head) PumpReceivedBytes(ReceiveCheckWaitMicros);
