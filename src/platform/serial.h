@@ -34,4 +34,9 @@ public:
 };
 
 SerialPort& CurrentSerialPort();
+
+// Puts every serial line this process holds open back to the settings it had
+// before it was opened. Async-signal-safe: the fatal-signal handler calls it,
+// so a killed program does not leave a line raw.
+void RestoreSerialLinesNow();
 void SetSerialPort(SerialPort* port);   // nullptr: no serial lines

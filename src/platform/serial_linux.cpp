@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -59,6 +60,38 @@ std::string LinuxSerialPort::DefaultDevice(int line) {
     return n == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
 }
 
+namespace {
+// The open lines of the whole process with their previous settings, for
+// RestoreSerialLinesNow. The settings are stored before the descriptor, and
+// the descriptor is cleared before the line is closed.
+struct OpenLineRecord {
+    volatile sig_atomic_t fd = -1;
+    termios saved{};
+};
+OpenLineRecord openLineRecords[4];
+
+void RememberOpenLine(int fd, const termios& saved) {
+    for (auto& r : openLineRecords)
+        if (r.fd < 0) {
+            r.saved = saved;
+            r.fd = fd;
+            return;
+        }
+}
+
+void ForgetOpenLine(int fd) {
+    for (auto& r : openLineRecords)
+        if (r.fd == fd) r.fd = -1;
+}
+}  // namespace
+
+void RestoreSerialLinesNow() {
+    for (auto& r : openLineRecords) {
+        int fd = r.fd;
+        if (fd >= 0) tcsetattr(fd, TCSANOW, &r.saved);
+    }
+}
+
 LinuxSerialPort::LinuxSerialPort() {
     lines[0].device = DefaultDevice(1);
     lines[1].device = DefaultDevice(2);
@@ -101,6 +134,7 @@ bool LinuxSerialPort::Open(int line, unsigned baud) {
     ioctl(fd, TIOCMBIS, &bits);
     tcflush(fd, TCIFLUSH);
     l.fd = fd;
+    RememberOpenLine(fd, l.saved);
     return true;
 }
 
@@ -109,6 +143,7 @@ void LinuxSerialPort::Close(int line) {
     if (l.fd < 0) return;
     // Whatever is still queued is dropped: with the old settings back (flow
     // control perhaps) the close could otherwise wait for it.
+    ForgetOpenLine(l.fd);
     tcflush(l.fd, TCIOFLUSH);
     tcsetattr(l.fd, TCSANOW, &l.saved);
     close(l.fd);

@@ -2,6 +2,7 @@
 // CP437 glyphs and the PC colours, keys read from standard input and decoded
 // into DOS key bytes, and the terminal put back however the program ends.
 #include "platform/terminal.h"
+#include "platform/serial.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -70,6 +71,7 @@ void RestoreTerminalNow() {
 void OnFatalSignal(int sig) {
     int saved = errno;
     RestoreTerminalNow();
+    RestoreSerialLinesNow();
     // The handler was reset to the default on entry (SA_RESETHAND) and the
     // signal is not blocked (SA_NODEFER): this ends the program as the signal
     // would have, with its usual status.

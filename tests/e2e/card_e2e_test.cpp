@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,4 +123,39 @@ TEST(CardE2e, CardProgramOnItsOwnTerminal) {
     int status = -1;
     ASSERT_TRUE(s.WaitExit(&status)) << s.Dump();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A program killed while its serial line is open puts the line's settings back.
+TEST(CardE2e, KilledProgramPutsTheSerialLineBack) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    char name[128];
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    int observer = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(observer, 0);
+    termios cooked;
+    ASSERT_EQ(tcgetattr(observer, &cooked), 0);
+    cooked.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(tcsetattr(observer, TCSANOW, &cooked), 0);
+
+    PtyScreen s;
+    ASSERT_TRUE(StartAtMenu(s, {{"ZELKOMAT_COM1", name}})) << s.Dump();
+    s.SendKeys("81");
+    // Nothing answers on the line: the link stays open after the report.
+    ASSERT_TRUE(s.WaitForText(20, 17, "Zelkomat card not connected on the COM port!")) << s.Dump();
+    termios t;
+    ASSERT_EQ(tcgetattr(observer, &t), 0);
+    EXPECT_FALSE(t.c_lflag & ICANON) << "the line is raw while the program holds it";
+
+    s.Kill(SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(s.WaitExit(&status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    ASSERT_EQ(tcgetattr(observer, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    close(observer);
+    close(master);
 }

@@ -183,3 +183,28 @@ TEST(SerialLinuxDevices, EnvironmentNamesTheDevice) {
 }
 
 }  // namespace
+
+// What a fatal signal's handler does: the line's previous settings come back
+// while it is still open, and a later close still works.
+TEST_F(SerialLinuxTest, OpenLinesGetTheirSettingsBackOnAFatalSignal) {
+    ASSERT_TRUE(port.Open(1, 9600));
+    termios raw;
+    ASSERT_EQ(tcgetattr(observer, &raw), 0);
+    ASSERT_FALSE(raw.c_lflag & ICANON);
+
+    RestoreSerialLinesNow();
+    termios after;
+    ASSERT_EQ(tcgetattr(observer, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+
+    // A closed line is no longer touched: settings made after the close stay.
+    port.Close(1);
+    termios cooked = before;
+    cooked.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ASSERT_EQ(tcsetattr(observer, TCSANOW, &cooked), 0);
+    RestoreSerialLinesNow();
+    ASSERT_EQ(tcgetattr(observer, &after), 0);
+    EXPECT_FALSE(after.c_lflag & ECHO);
+}
