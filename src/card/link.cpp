@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/ports.h"
 #include "platform/serial.h"
 
 UartRegisterSet UartRegisters;
@@ -161,6 +162,9 @@ void CloseCardLink() {
         SerialClose(1);
     else if (InitialisedPort == Port::Com2)
         SerialClose(2);
+    // A parallel port claimed from the kernel is given back as well, so that
+    // other programs can use it until the next detection claims it again.
+    ReleasePorts();
     CardLinkOpen = false;
 }
 

@@ -23,6 +23,7 @@ void PortOut(uint16_t port, uint8_t value) {
 }
 
 PortBus& CurrentPortBus() { return *bus; }
+void ReleasePorts() { bus->Release(); }
 void SetPortBus(PortBus* b) { bus = b ? b : &emptyBus; }
 
 SerialPort& CurrentSerialPort() { return *serial; }

@@ -9,6 +9,9 @@ public:
     virtual ~PortBus() = default;
     virtual uint8_t In(uint16_t port) = 0;
     virtual void Out(uint16_t port, uint8_t value) = 0;
+    // Gives back what the bus holds for the card (a claimed parallel port, an
+    // open port device); the next access takes it again.
+    virtual void Release() {}
 };
 
 // An empty bus: reads FFh, ignores writes.
@@ -22,6 +25,8 @@ uint8_t PortIn(uint16_t port);
 void PortOut(uint16_t port, uint8_t value);
 
 PortBus& CurrentPortBus();
+// The program is done with the card's port for now (a port change, the quit question).
+void ReleasePorts();
 void SetPortBus(PortBus* bus);   // nullptr: the empty bus
 
 // The BIOS list of serial ports (COM1..COM4): the base address of each, 0

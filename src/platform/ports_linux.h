@@ -38,7 +38,7 @@ public:
     void Out(uint16_t port, uint8_t value) override;
     // Releases the claimed parallel ports and closes /dev/port; a later access
     // opens them again.
-    void Release();
+    void Release() override;
 
     // The /dev/parportN path for a parallel base, "" when the kernel lists none.
     std::string ParportDevice(uint16_t base) const;

@@ -48,6 +48,8 @@ public:
         log.push_back({true, port, value});
         if (onOut) onOut(port, value);
     }
+    void Release() override { ++releases; }
+    unsigned releases = 0;
     std::vector<PortAccess> Writes() const {
         std::vector<PortAccess> w;
         for (const auto& a : log)

@@ -90,9 +90,11 @@ TEST_F(LinkTest, CloseCardLinkActsOnTheInitialisedKind) {
         serial.log.clear();
         CardLinkOpen = true;
         InitialisedPort = kind;
+        bus.releases = 0;
         CloseCardLink();
         EXPECT_TRUE(serial.log.empty());
         EXPECT_FALSE(CardLinkOpen);
+        EXPECT_EQ(bus.releases, 1u) << "the claimed port is given back";
     }
 }
 
